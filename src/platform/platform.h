@@ -1,0 +1,91 @@
+// Operating-system services the converter needs, behind one small interface.
+//
+// The converter core never calls the operating system for these directly: it asks
+// platform::current(), which is the POSIX implementation in a normal run and a FakePlatform
+// (fake_platform.h) in tests that want to control folders, time and disk space.
+//
+// POSIX behaviour (settled):
+//  - paths use "/" as separator;
+//  - a folder listing comes sorted in ascending byte order of the names; a name beginning with "."
+//    is hidden; an entry that is not a regular file after following links (folder, FIFO, socket,
+//    device, dangling link) is reported as not regular and is never handed out as a source;
+//  - the application-data folder is $XDG_DATA_HOME when it is an absolute path, else
+//    $HOME/.local/share, created with mode 0700 when missing;
+//  - free disk space is every free byte of the volume (statvfs f_bfree * f_frsize).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace tessconv::platform {
+
+struct FolderEntry {
+  std::string name;
+  bool hidden = false;     // dot-file on POSIX, hidden attribute on Windows
+  bool system = false;     // system attribute (Windows only)
+  bool directory = false;  // a folder, after following links
+  bool regular = true;     // a regular file after following links
+};
+
+struct LocalTime {
+  int year = 0;
+  int month = 0;  // 1..12
+  int day = 0;
+  int hour = 0;  // 0..23
+  int minute = 0;
+  int second = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // The path separator, "/" on POSIX.
+  virtual char separator() const = 0;
+
+  // Lists every entry of `folder` (which ends in the separator), "." and ".." excluded, in
+  // ascending byte order of their names. False when the folder is missing, is no folder or
+  // cannot be read; an empty folder gives true and no entry.
+  virtual bool list_folder(const std::string& folder, std::vector<FolderEntry>* entries) = 0;
+
+  virtual LocalTime local_time() = 0;
+
+  // Removes a file. False when it could not be removed.
+  virtual bool delete_file(const std::string& path) = 0;
+
+  // The user's application-data folder (without a trailing separator), created when missing.
+  // False when none can be had.
+  virtual bool app_data_folder(std::string* folder) = 0;
+
+  // All free bytes of the volume that holds `path`. False when unknown.
+  virtual bool free_disk_space(const std::string& path, std::uint64_t* bytes) = 0;
+
+  // Creates a new, empty file named `name` in `folder` (which ends in the separator) exclusively,
+  // readable and writable by its owner only. When that name is taken, a free variant is created
+  // instead ("scan.tif" -> "scan-1.tif", "scan-2.tif", ...). An existing file is never opened,
+  // replaced or removed. Sets `path` to the file created; false when none could be created.
+  virtual bool create_unique_file(const std::string& folder, const std::string& name,
+                                  std::string* path) = 0;
+
+  // Creates and opens ("wb") a new hidden temporary file in the folder of `dest_path`, for a file
+  // that will later be moved onto `dest_path` with replace_file. The temporary file is registered
+  // for removal on SIGINT/SIGTERM until forget_temp_file is called. Null when it cannot be created.
+  virtual std::FILE* create_temp_file(const std::string& dest_path, std::string* temp_path) = 0;
+
+  // Atomically moves `from` onto `to`, replacing `to` when it exists. False on failure.
+  virtual bool replace_file(const std::string& from, const std::string& to) = 0;
+
+  // Files the process removes itself when it is interrupted (SIGINT, SIGTERM) before they are
+  // finished. Registration is cheap and async-signal-safe to act on.
+  virtual void remember_temp_file(const std::string& path) = 0;
+  virtual void forget_temp_file(const std::string& path) = 0;
+};
+
+// The platform in use: the real one unless a test has installed another.
+Platform& current();
+// Installs `platform` for the process (tests); nullptr restores the real one.
+void set_current(Platform* platform);
+
+}  // namespace tessconv::platform

@@ -1,0 +1,206 @@
+// POSIX implementation of the platform services.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include "platform/platform.h"
+
+namespace tessconv::platform {
+namespace {
+
+// Temporary files to remove when the process is interrupted. Kept in fixed storage so that the
+// signal handler touches no allocator: a slot is a NUL-terminated path, or empty.
+constexpr int kTempSlots = 16;
+constexpr std::size_t kTempPathMax = 4096;
+char temp_slots[kTempSlots][kTempPathMax];
+std::atomic<bool> temp_used[kTempSlots];
+
+extern "C" void remove_temp_files_and_reraise(int sig) {
+  for (int i = 0; i < kTempSlots; ++i) {
+    if (temp_used[i].load()) unlink(temp_slots[i]);
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void install_interrupt_cleanup() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = remove_temp_files_and_reraise;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+  });
+}
+
+bool make_folder_path(const std::string& path) {
+  // Creates every missing folder of an absolute path, the last one with mode 0700.
+  std::string partial;
+  std::size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = path.find('/', pos + 1);
+    partial = path.substr(0, pos);
+    if (partial.empty()) continue;
+    if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+class PosixPlatform final : public Platform {
+ public:
+  char separator() const override { return '/'; }
+
+  bool list_folder(const std::string& folder, std::vector<FolderEntry>* entries) override {
+    entries->clear();
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return false;
+    while (struct dirent* d = readdir(dir)) {
+      const std::string name = d->d_name;
+      if (name == "." || name == "..") continue;
+      FolderEntry e;
+      e.name = name;
+      e.hidden = name[0] == '.';
+      struct stat st;
+      const bool known = stat((folder + name).c_str(), &st) == 0;  // follows links
+      e.directory = known && S_ISDIR(st.st_mode);
+      e.regular = known && S_ISREG(st.st_mode);
+      entries->push_back(std::move(e));
+    }
+    closedir(dir);
+    std::sort(entries->begin(), entries->end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return true;
+  }
+
+  LocalTime local_time() override {
+    const std::time_t now = std::time(nullptr);
+    struct tm tm_now;
+    localtime_r(&now, &tm_now);
+    return LocalTime{tm_now.tm_year + 1900, tm_now.tm_mon + 1, tm_now.tm_mday,
+                     tm_now.tm_hour,        tm_now.tm_min,     tm_now.tm_sec};
+  }
+
+  bool delete_file(const std::string& path) override { return unlink(path.c_str()) == 0; }
+
+  bool app_data_folder(std::string* folder) override {
+    std::string base;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && xdg[0] == '/') {
+      base = xdg;
+    } else {
+      const char* home = std::getenv("HOME");
+      if (home == nullptr || home[0] != '/') return false;
+      base = std::string(home) + "/.local/share";
+    }
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    if (!make_folder_path(base)) return false;
+    *folder = base;
+    return true;
+  }
+
+  bool free_disk_space(const std::string& path, std::uint64_t* bytes) override {
+    struct statvfs vfs;
+    if (statvfs(folder_of(path).c_str(), &vfs) != 0) return false;
+    *bytes = static_cast<std::uint64_t>(vfs.f_bfree) * vfs.f_frsize;
+    return true;
+  }
+
+  bool create_unique_file(const std::string& folder, const std::string& name,
+                          std::string* path) override {
+    const std::size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+    for (int n = 0; n < 10000; ++n) {
+      const std::string candidate =
+          folder + (n == 0 ? name : stem + "-" + std::to_string(n) + ext);
+      const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        close(fd);
+        *path = candidate;
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    return false;
+  }
+
+  std::FILE* create_temp_file(const std::string& dest_path, std::string* temp_path) override {
+    install_interrupt_cleanup();
+    const std::size_t slash = dest_path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : dest_path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? dest_path : dest_path.substr(slash + 1);
+    std::string pattern = folder + "." + base + ".tmp-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    const int fd = mkostemp(buf.data(), O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    // Honour the umask the way fopen would for a new file (mkstemp creates 0600).
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    std::FILE* f = fdopen(fd, "wb");
+    if (f == nullptr) {
+      close(fd);
+      unlink(buf.data());
+      return nullptr;
+    }
+    *temp_path = buf.data();
+    remember_temp_file(*temp_path);
+    return f;
+  }
+
+  bool replace_file(const std::string& from, const std::string& to) override {
+    return rename(from.c_str(), to.c_str()) == 0;
+  }
+
+  void remember_temp_file(const std::string& path) override {
+    install_interrupt_cleanup();
+    if (path.size() >= kTempPathMax) return;
+    for (int i = 0; i < kTempSlots; ++i) {
+      if (!temp_used[i].load()) {
+        std::memcpy(temp_slots[i], path.c_str(), path.size() + 1);
+        temp_used[i].store(true);
+        return;
+      }
+    }
+  }
+
+  void forget_temp_file(const std::string& path) override {
+    for (int i = 0; i < kTempSlots; ++i) {
+      if (temp_used[i].load() && path == temp_slots[i]) {
+        temp_used[i].store(false);
+        return;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+Platform& real_platform() {
+  static PosixPlatform instance;
+  return instance;
+}
+
+}  // namespace tessconv::platform

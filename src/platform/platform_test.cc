@@ -1,0 +1,85 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+#include "support/test_support.h"
+
+namespace tessconv::platform {
+namespace {
+
+using test::TempDir;
+
+TEST(PosixPlatform, ListsFolderSortedAndMarksWhatIsNoRegularFile) {
+  TempDir dir;
+  test::write_file(dir.file("b.TIF"), "x");
+  test::write_file(dir.file("a.tif"), "x");
+  test::write_file(dir.file(".e.tif"), "x");
+  mkdir(dir.file("f.tif").c_str(), 0700);
+  mkfifo(dir.file("fifo").c_str(), 0600);
+  symlink("missing-target", dir.file("dangling").c_str());
+
+  std::vector<FolderEntry> entries;
+  ASSERT_TRUE(current().list_folder(dir.path() + "/", &entries));
+  std::vector<std::string> names;
+  for (const auto& e : entries) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{".e.tif", "a.tif", "b.TIF", "dangling", "f.tif", "fifo"}));
+  EXPECT_TRUE(entries[0].hidden);
+  EXPECT_TRUE(entries[1].regular);
+  EXPECT_FALSE(entries[3].regular);  // dangling link
+  EXPECT_TRUE(entries[4].directory);
+  EXPECT_FALSE(entries[5].regular);  // FIFO
+}
+
+TEST(PosixPlatform, MissingFolderCannotBeListedButAnEmptyOneCan) {
+  TempDir dir;
+  std::vector<FolderEntry> entries;
+  EXPECT_TRUE(current().list_folder(dir.path() + "/", &entries));
+  EXPECT_TRUE(entries.empty());
+  EXPECT_FALSE(current().list_folder(dir.path() + "/missing/", &entries));
+}
+
+TEST(PosixPlatform, UniqueFileNeverTakesAnExistingName) {
+  TempDir dir;
+  test::write_file(dir.file("scan.tif"), "keep");
+  std::string path;
+  ASSERT_TRUE(current().create_unique_file(dir.path() + "/", "scan.tif", &path));
+  EXPECT_EQ(path, dir.file("scan-1.tif"));
+  EXPECT_EQ(test::read_file(dir.file("scan.tif")), "keep");
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(PosixPlatform, AppDataFolderFollowsXdgDataHome) {
+  TempDir dir;
+  const std::string want = dir.path() + "/deep/data";
+  setenv("XDG_DATA_HOME", want.c_str(), 1);
+  std::string got;
+  ASSERT_TRUE(current().app_data_folder(&got));
+  EXPECT_EQ(got, want);
+  struct stat st;
+  ASSERT_EQ(stat(want.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  unsetenv("XDG_DATA_HOME");
+}
+
+TEST(PosixPlatform, TemporaryFileIsHiddenBesideTheDestinationAndReplacesIt) {
+  TempDir dir;
+  const std::string dest = dir.file("out.pdf");
+  test::write_file(dest, "old");
+  std::string temp;
+  std::FILE* f = current().create_temp_file(dest, &temp);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(temp.rfind(dir.path() + "/.out.pdf.", 0), 0u);
+  std::fputs("new", f);
+  std::fclose(f);
+  ASSERT_TRUE(current().replace_file(temp, dest));
+  current().forget_temp_file(temp);
+  EXPECT_EQ(test::read_file(dest), "new");
+  EXPECT_EQ(test::list_dir(dir.path()), std::vector<std::string>{"out.pdf"});
+}
+
+}  // namespace
+}  // namespace tessconv::platform
