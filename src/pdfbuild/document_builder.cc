@@ -74,12 +74,14 @@ enum class SetUp { ready, skipped, open_failed };
 // The existence test, the file, its information and opening view. Unless the document is ready
 // for pages, the context has been deleted and the outcome reported.
 SetUp open_document(PDF* p, const std::string& dest_path) {
-  if (destination_readable(dest_path) && conv_settings.overwrite_mode == "0") {
+  // A path longer than a path may be is a destination that cannot be opened.
+  const bool fits = path_fits(dest_path);
+  if (fits && destination_readable(dest_path) && conv_settings.overwrite_mode == "0") {
     PDF_delete(p);
     report_skip_existing();
     return SetUp::skipped;
   }
-  if (PDF_open_file(p, dest_path.c_str()) == -1) {
+  if (!fits || PDF_open_file(p, dest_path.c_str()) == -1) {
     PDF_delete(p);
     report_open_failed(dest_path);
     return SetUp::open_failed;
