@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/console.h"
+#include "platform/platform.h"
 #include "tiffpages/page_copier.h"
 
 namespace tessconv {
@@ -55,8 +56,9 @@ void silence_libtiff() {
 int count_tiff_pages(const std::string& path, tiff_info* info) {
   silence_libtiff();
   info->old_jpeg = 1;
-  // "c": no strip chopping, which counting does not need.
-  TIFF* tif = TIFFOpen(path.c_str(), "rc");
+  // "c": no strip chopping, which counting does not need. Only a regular file is opened: a FIFO
+  // would hold the run until some writer came along.
+  TIFF* tif = platform::current().is_regular_file(path) ? TIFFOpen(path.c_str(), "rc") : nullptr;
   if (tif == nullptr) {
     info->old_jpeg = -1;
     return 0;
@@ -71,7 +73,10 @@ int count_tiff_pages(const std::string& path, tiff_info* info) {
   return 1;
 }
 
-::tiff* open_source_tiff(const std::string& path) { return TIFFOpen(path.c_str(), "r"); }
+::tiff* open_source_tiff(const std::string& path) {
+  if (!platform::current().is_regular_file(path)) return nullptr;
+  return TIFFOpen(path.c_str(), "r");
+}
 
 int extract_tiff_pages(const std::string& source_path, const std::string& copy_path,
                        const tiff_info* info, int converted_so_far) {
