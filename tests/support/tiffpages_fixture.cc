@@ -141,6 +141,14 @@ bool decode_rgba_page(const std::string& path, int index, std::vector<std::uint3
   return ok;
 }
 
+int tiff_directory_count(const std::string& path) {
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  if (tif == nullptr) return -1;
+  const int count = static_cast<int>(TIFFNumberOfDirectories(tif));
+  TIFFClose(tif);
+  return count;
+}
+
 int page_tag_u16(const std::string& path, int index, std::uint32_t tag) {
   TIFF* tif = TIFFOpen(path.c_str(), "r");
   if (tif == nullptr) return -1;

@@ -57,6 +57,10 @@ std::string raw_tiff(const std::vector<RawPage>& pages);
 bool decode_rgba_page(const std::string& path, int index, std::vector<std::uint32_t>* pixels,
                       std::uint32_t* width = nullptr, std::uint32_t* height = nullptr);
 
+// The directories chained in the file, each counted whether libtiff can read it as a page or
+// not; -1 when the file cannot be opened.
+int tiff_directory_count(const std::string& path);
+
 // One 16-bit tag of page `index`, read with TIFFGetFieldDefaulted; -1 when unreadable.
 int page_tag_u16(const std::string& path, int index, std::uint32_t tag);
 
