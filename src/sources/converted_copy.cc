@@ -4,9 +4,8 @@
 
 namespace tessconv {
 
-// When the copy is refused, nothing about the disk is measured: whether the disk filled up or
-// the source itself stopped the extraction, the answer is the same (the source gets no page),
-// and the extraction has already kept what it could.
+// The free space of the copy's disk is not measured: a refused copy leaves the source without
+// pages whatever the cause, and the extraction has already kept every page it could finish.
 int prepare_converted_copy(std::string* source_path, const std::string& copy_path,
                            tiff_info* info) {
   std::FILE* file = std::fopen(copy_path.c_str(), "r");

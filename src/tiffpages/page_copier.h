@@ -32,8 +32,10 @@ void reset_copy_state();
 extern std::uint32_t page_number_counter;
 
 // Copies the current page of `in` into the current directory of `out` (which the caller then
-// finishes with TIFFWriteDirectory). 1 when the tags and all pixel data were copied; 0 otherwise,
-// with the destination page's tags set but its pixel data incomplete.
+// finishes with TIFFWriteDirectory): its geometry and samples, PackBits compression, its
+// Orientation as it stands (the raster is copied unturned), and the tags listed below.
+// 1 when the tags and all pixel data were copied; 0 otherwise, with the destination page's
+// tags set but its pixel data incomplete.
 int copy_tiff_image(TIFF* in, TIFF* out);
 
 // A tag copied as it stands; count 65535 stands for a variable count.
