@@ -53,6 +53,7 @@ struct BuildModeCase {
   std::map<std::string, std::vector<PageSize>> pdfs;  // every file expected in the destination
   std::vector<SourceRecord> records;
 };
+void PrintTo(const BuildModeCase& c, std::ostream* os) { *os << c.name; }
 
 class BuildModeTable : public BuildModeTest, public ::testing::WithParamInterface<BuildModeCase> {};
 
@@ -131,6 +132,7 @@ struct NothingCase {
   std::map<std::string, std::string> files;  // name -> "tiff" or literal contents
   std::vector<std::string> args;
 };
+void PrintTo(const NothingCase& c, std::ostream* os) { *os << c.name; }
 
 class NothingConverted : public ConverterTest, public ::testing::WithParamInterface<NothingCase> {};
 
@@ -190,6 +192,7 @@ struct SetUpCase {
   int revision;  // 0: not encrypted
   std::map<std::string, std::string> info;
 };
+void PrintTo(const SetUpCase& c, std::ostream* os) { *os << c.name; }
 
 class DocumentSetUp : public ConverterTest, public ::testing::WithParamInterface<SetUpCase> {};
 
@@ -207,7 +210,12 @@ TEST_P(DocumentSetUp, VersionSecurityInformationAndOpeningView) {
   if (c.revision != 0) {
     EXPECT_EQ(pdf.encryption_revision, c.revision);
   }
-  EXPECT_EQ(pdf.info, c.info);
+  // The entries the converter sets; the writer may add its own (Producer, CreationDate).
+  std::map<std::string, std::string> ours;
+  for (const char* key : {"Creator", "Author", "Subject", "Title", "Keywords"}) {
+    if (pdf.info.count(key) != 0) ours[key] = pdf.info.at(key);
+  }
+  EXPECT_EQ(ours, c.info);
   EXPECT_NE(pdf.open_action.find("/FitV"), std::string::npos) << pdf.open_action;
   EXPECT_EQ(pdf.pages.size(), 1u);
 }

@@ -24,6 +24,7 @@ struct OpenFailedCase {
   std::vector<std::string> args;
   std::string pdf_name;
 };
+void PrintTo(const OpenFailedCase& c, std::ostream* os) { *os << c.name; }
 
 class OpenFailed : public ConverterTest, public ::testing::WithParamInterface<OpenFailedCase> {};
 
@@ -88,6 +89,7 @@ struct FullDeviceCase {
   std::vector<std::string> args;
   std::string pdf_name;
 };
+void PrintTo(const FullDeviceCase& c, std::ostream* os) { *os << c.name; }
 
 class FullDevice : public ConverterTest, public ::testing::WithParamInterface<FullDeviceCase> {};
 

@@ -11,6 +11,7 @@ struct OjpegCase {
   std::string file;
   std::vector<PageSize> pages;  // -ps auto, -mtif all
 };
+void PrintTo(const OjpegCase& c, std::ostream* os) { *os << c.file; }
 
 const std::vector<OjpegCase>& ojpeg_cases() {
   static const std::vector<OjpegCase> cases = {
