@@ -12,6 +12,9 @@
 
 namespace tessconv::pdfw {
 
+// ASCII case-insensitive comparison, as option names and keywords are matched.
+bool equal_ignoring_case(std::string_view a, std::string_view b);
+
 struct OptionSpec {
   enum class Kind {
     flag,      // "key" alone, or "key true" / "key false"

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "pdfwriter/option_list.h"
 #include "pdfwriter/pdf_syntax.h"

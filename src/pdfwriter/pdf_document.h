@@ -64,7 +64,7 @@ struct PDF {
   bool permissions_given = false;
   std::uint32_t withheld_permissions = 0;
   bool image_warning = true;
-  bool font_warning = true;
+  bool font_warning = true;  // kept for callers that set it; the writer embeds no fonts
   bool open_fit_height = false;
   std::vector<std::pair<std::string, std::string>> info;  // key, UTF-8 value; in order set
 

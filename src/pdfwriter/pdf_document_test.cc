@@ -86,6 +86,23 @@ TEST(PdfDocument, WritesTheRequestedVersionWithCatalogPagesAndOpenAction) {
   }
 }
 
+TEST(PdfDocument, AdjustPageEndsThePageAtTheImagesUpperRightCorner) {
+  TempDir dir;
+  const std::string dest = dir.file("out.pdf");
+  Context p = new_context();
+  ASSERT_EQ(PDF_open_file(p.get(), dest.c_str()), 1);
+  const int handle = add_image(p.get(), test::test_gray_image(30, 20, 60, 40));
+  PDF_begin_page(p.get(), 595, 842);
+  PDF_fit_image(p.get(), handle, 10, 20, "adjustpage");
+  PDF_end_page(p.get());
+  PDF_close(p.get());
+  QPDF pdf;
+  pdf.processFile(dest.c_str());
+  auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(test::media_box(pages[0]), (std::vector<double>{0, 0, 70, 60}));
+}
+
 TEST(PdfDocument, WithoutOpenActionTheCatalogHasNone) {
   TempDir dir;
   const std::string dest = dir.file("out.pdf");

@@ -14,15 +14,6 @@ namespace tessconv::pdfw {
 
 namespace {
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // -1 when image warnings are off, else the image error is raised.
 int image_failure(PDF* p, const std::string& message) {
   if (!p->image_warning) return -1;
