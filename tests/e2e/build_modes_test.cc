@@ -168,6 +168,16 @@ INSTANTIATE_TEST_SUITE_P(
         NothingCase{"empty_folder_combined", {}, {"-bm", "1", "-df", "all.pdf"}}),
     [](const auto& param_info) { return param_info.param.name; });
 
+// A source folder that cannot be read: its message, then the run's summary; no file anywhere.
+TEST_F(ConverterTest, UnreadableSourceFolderEndsWithTheSummary) {
+  const std::string missing = root.file("no-such-folder");
+  const std::string tail = "\nInvalide folder name!\n\nNo file has been converted to PDF document!\n";
+  EXPECT_EQ(run({"-sd", missing, "-dd", out}).out, kBanner + std::string("\nBuilding...\n") + tail);
+  EXPECT_EQ(run({"-sd", missing, "-dd", out, "-bm", "1", "-df", "all.pdf"}).out,
+            kBanner + std::string("Building...\n") + tail);
+  EXPECT_EQ(list_dir(out), std::vector<std::string>{});
+}
+
 // A source none of whose pages loads: its records, and the console around it, byte for byte.
 TEST_F(ConverterTest, UnloadableSourceIsLoggedAsSkipped) {
   write_file(in("bad.tif"), "not a TIFF at all");

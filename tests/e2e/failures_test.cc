@@ -117,6 +117,22 @@ INSTANTIATE_TEST_SUITE_P(
                       FullDeviceCase{"combined", {"-bm", "1", "-df", "all.pdf"}, "all.pdf"}),
     [](const auto& param_info) { return param_info.param.name; });
 
+// The device fills while the pages of an old-style JPEG file are taken from its temporary copy:
+// the document is abandoned and the copy does not outlive it.
+TEST_F(ConverterTest, WriteFailureWhileReadingTheCopyRemovesTheCopy) {
+  TESSCONV_REQUIRE_CORPUS();
+  SmallDevice device(out);
+  if (!device.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+  const RunResult r = run({"-sd", corpus_dir() + "/ojpeg", "-sf", "ojpeg-middle-3p.tif", "-dd",
+                           out, "-mtif", "all"});
+  EXPECT_NE(r.out.find("\tAnalyzing Current Tiff File: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nError:\nCouldn't write " + dest("ojpeg-middle-3p.tif.pdf") + "."),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(list_dir(out), std::vector<std::string>{});
+  EXPECT_EQ(list_dir(app_data), std::vector<std::string>{});
+}
+
 // An open password with an owner password given as an empty text: the writer refuses the
 // document; its message is reported with the support line and no file remains.
 class RefusedSecurity : public ConverterTest,
