@@ -2,6 +2,8 @@
 // and security settings the PDF writer refuses. No file may be left behind.
 #include <sys/mount.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <random>
 
 #include "e2e/converter_fixture.h"
@@ -32,7 +34,15 @@ TEST_P(OpenFailed, ReportsTheDestinationOnConsoleAndInTheLog) {
   const OpenFailedCase& c = GetParam();
   ASSERT_TRUE(write_sized_tiff(in("a.tif"), {{30, 40}}));
   write_file(root.file("plain-file"), "a file, not a folder\n");
-  const std::string folder = root.file(c.dest_folder);
+  std::string folder = root.file(c.dest_folder);
+  if (c.dest_folder == "<long>") {
+    // A folder whose own path fits (505 bytes) while the PDF's path in it does not.
+    folder = root.path();
+    while (folder.size() < 505) {
+      folder += "/" + std::string(std::min<std::size_t>(200, 505 - folder.size() - 1), 'd');
+    }
+    std::filesystem::create_directories(folder);
+  }
   const std::string log_path = root.file("run.log");
   std::vector<std::string> args = {"-sd", src, "-dd", folder, "-logf", log_path};
   args.insert(args.end(), c.args.begin(), c.args.end());
@@ -51,6 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
     Destinations, OpenFailed,
     ::testing::Values(OpenFailedCase{"missing_folder", "missing", {}, "a.tif.pdf"},
                       OpenFailedCase{"folder_is_a_file", "plain-file", {}, "a.tif.pdf"},
+                      // An existing folder, but the PDF's path is longer than a path may be.
+                      OpenFailedCase{"path_too_long", "<long>", {}, "a.tif.pdf"},
                       OpenFailedCase{"missing_folder_combined", "missing",
                                      {"-bm", "1", "-df", "all.pdf"}, "all.pdf"}),
     [](const auto& param_info) { return param_info.param.name; });
