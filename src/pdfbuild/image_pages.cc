@@ -22,6 +22,7 @@ namespace {
 void delete_temp_copy() {
   if (temp_copy_path.empty()) return;
   platform::current().delete_file(temp_copy_path);
+  platform::current().forget_temp_file(temp_copy_path);
   temp_copy_path.clear();
 }
 
@@ -41,6 +42,8 @@ bool rewrite_old_jpeg_source(std::string* source_path, tiff_info* info, int conv
     temp_copy_path.clear();
     return true;
   }
+  // A run interrupted while the copy exists removes it on its way out.
+  platform::current().remember_temp_file(temp_copy_path);
   if (extract_tiff_pages(*source_path, temp_copy_path, info, converted_so_far) <= 0) {
     // Nothing usable was copied: the pages come from the source, and the file we created for
     // the copy goes away now rather than lingering until the clean-up.

@@ -53,6 +53,7 @@ struct BuildModeCase {
   std::map<std::string, std::vector<PageSize>> pdfs;  // every file expected in the destination
   std::vector<SourceRecord> records;
 };
+void PrintTo(const BuildModeCase& c, std::ostream* os) { *os << c.name; }
 
 class BuildModeTable : public BuildModeTest, public ::testing::WithParamInterface<BuildModeCase> {};
 
@@ -131,6 +132,7 @@ struct NothingCase {
   std::map<std::string, std::string> files;  // name -> "tiff" or literal contents
   std::vector<std::string> args;
 };
+void PrintTo(const NothingCase& c, std::ostream* os) { *os << c.name; }
 
 class NothingConverted : public ConverterTest, public ::testing::WithParamInterface<NothingCase> {};
 
@@ -166,6 +168,16 @@ INSTANTIATE_TEST_SUITE_P(
         NothingCase{"empty_folder_combined", {}, {"-bm", "1", "-df", "all.pdf"}}),
     [](const auto& param_info) { return param_info.param.name; });
 
+// A source folder that cannot be read: its message, then the run's summary; no file anywhere.
+TEST_F(ConverterTest, UnreadableSourceFolderEndsWithTheSummary) {
+  const std::string missing = root.file("no-such-folder");
+  const std::string tail = "\nInvalide folder name!\n\nNo file has been converted to PDF document!\n";
+  EXPECT_EQ(run({"-sd", missing, "-dd", out}).out, kBanner + std::string("\nBuilding...\n") + tail);
+  EXPECT_EQ(run({"-sd", missing, "-dd", out, "-bm", "1", "-df", "all.pdf"}).out,
+            kBanner + std::string("Building...\n") + tail);
+  EXPECT_EQ(list_dir(out), std::vector<std::string>{});
+}
+
 // A source none of whose pages loads: its records, and the console around it, byte for byte.
 TEST_F(ConverterTest, UnloadableSourceIsLoggedAsSkipped) {
   write_file(in("bad.tif"), "not a TIFF at all");
@@ -190,6 +202,7 @@ struct SetUpCase {
   int revision;  // 0: not encrypted
   std::map<std::string, std::string> info;
 };
+void PrintTo(const SetUpCase& c, std::ostream* os) { *os << c.name; }
 
 class DocumentSetUp : public ConverterTest, public ::testing::WithParamInterface<SetUpCase> {};
 
@@ -207,7 +220,12 @@ TEST_P(DocumentSetUp, VersionSecurityInformationAndOpeningView) {
   if (c.revision != 0) {
     EXPECT_EQ(pdf.encryption_revision, c.revision);
   }
-  EXPECT_EQ(pdf.info, c.info);
+  // The entries the converter sets; the writer may add its own (Producer, CreationDate).
+  std::map<std::string, std::string> ours;
+  for (const char* key : {"Creator", "Author", "Subject", "Title", "Keywords"}) {
+    if (pdf.info.count(key) != 0) ours[key] = pdf.info.at(key);
+  }
+  EXPECT_EQ(ours, c.info);
   EXPECT_NE(pdf.open_action.find("/FitV"), std::string::npos) << pdf.open_action;
   EXPECT_EQ(pdf.pages.size(), 1u);
 }

@@ -2,6 +2,8 @@
 // and security settings the PDF writer refuses. No file may be left behind.
 #include <sys/mount.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <random>
 
 #include "e2e/converter_fixture.h"
@@ -24,6 +26,7 @@ struct OpenFailedCase {
   std::vector<std::string> args;
   std::string pdf_name;
 };
+void PrintTo(const OpenFailedCase& c, std::ostream* os) { *os << c.name; }
 
 class OpenFailed : public ConverterTest, public ::testing::WithParamInterface<OpenFailedCase> {};
 
@@ -31,7 +34,15 @@ TEST_P(OpenFailed, ReportsTheDestinationOnConsoleAndInTheLog) {
   const OpenFailedCase& c = GetParam();
   ASSERT_TRUE(write_sized_tiff(in("a.tif"), {{30, 40}}));
   write_file(root.file("plain-file"), "a file, not a folder\n");
-  const std::string folder = root.file(c.dest_folder);
+  std::string folder = root.file(c.dest_folder);
+  if (c.dest_folder == "<long>") {
+    // A folder whose own path fits (505 bytes) while the PDF's path in it does not.
+    folder = root.path();
+    while (folder.size() < 505) {
+      folder += "/" + std::string(std::min<std::size_t>(200, 505 - folder.size() - 1), 'd');
+    }
+    std::filesystem::create_directories(folder);
+  }
   const std::string log_path = root.file("run.log");
   std::vector<std::string> args = {"-sd", src, "-dd", folder, "-logf", log_path};
   args.insert(args.end(), c.args.begin(), c.args.end());
@@ -50,6 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
     Destinations, OpenFailed,
     ::testing::Values(OpenFailedCase{"missing_folder", "missing", {}, "a.tif.pdf"},
                       OpenFailedCase{"folder_is_a_file", "plain-file", {}, "a.tif.pdf"},
+                      // An existing folder, but the PDF's path is longer than a path may be.
+                      OpenFailedCase{"path_too_long", "<long>", {}, "a.tif.pdf"},
                       OpenFailedCase{"missing_folder_combined", "missing",
                                      {"-bm", "1", "-df", "all.pdf"}, "all.pdf"}),
     [](const auto& param_info) { return param_info.param.name; });
@@ -88,6 +101,7 @@ struct FullDeviceCase {
   std::vector<std::string> args;
   std::string pdf_name;
 };
+void PrintTo(const FullDeviceCase& c, std::ostream* os) { *os << c.name; }
 
 class FullDevice : public ConverterTest, public ::testing::WithParamInterface<FullDeviceCase> {};
 
@@ -114,6 +128,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FullDeviceCase{"one_per_source", {"-sf", "b.tif"}, "b.tif.pdf"},
                       FullDeviceCase{"combined", {"-bm", "1", "-df", "all.pdf"}, "all.pdf"}),
     [](const auto& param_info) { return param_info.param.name; });
+
+// The device fills while the pages of an old-style JPEG file are taken from its temporary copy:
+// the document is abandoned and the copy does not outlive it.
+TEST_F(ConverterTest, WriteFailureWhileReadingTheCopyRemovesTheCopy) {
+  TESSCONV_REQUIRE_CORPUS();
+  SmallDevice device(out);
+  if (!device.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+  const RunResult r = run({"-sd", corpus_dir() + "/ojpeg", "-sf", "ojpeg-middle-3p.tif", "-dd",
+                           out, "-mtif", "all"});
+  EXPECT_NE(r.out.find("\tAnalyzing Current Tiff File: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nError:\nCouldn't write " + dest("ojpeg-middle-3p.tif.pdf") + "."),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(list_dir(out), std::vector<std::string>{});
+  EXPECT_EQ(list_dir(app_data), std::vector<std::string>{});
+}
 
 // An open password with an owner password given as an empty text: the writer refuses the
 // document; its message is reported with the support line and no file remains.

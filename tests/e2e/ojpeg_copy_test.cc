@@ -11,6 +11,7 @@ struct OjpegCase {
   std::string file;
   std::vector<PageSize> pages;  // -ps auto, -mtif all
 };
+void PrintTo(const OjpegCase& c, std::ostream* os) { *os << c.file; }
 
 const std::vector<OjpegCase>& ojpeg_cases() {
   static const std::vector<OjpegCase> cases = {
@@ -60,8 +61,11 @@ TEST_F(ConverterTest, CombinedDocumentOfEveryOjpegFile) {
   TESSCONV_REQUIRE_CORPUS();
   const RunResult r = run({"-sd", corpus_dir() + "/ojpeg", "-dd", out, "-bm", "1", "-df",
                            "all.pdf", "-ps", "auto", "-mtif", "all"});
+  // The folder's files in the order of their names.
+  std::map<std::string, std::vector<PageSize>> by_name;
+  for (const auto& c : ojpeg_cases()) by_name[c.file] = c.pages;
   std::vector<PageSize> expected;
-  for (const auto& c : ojpeg_cases()) expected.insert(expected.end(), c.pages.begin(), c.pages.end());
+  for (const auto& [file, pages] : by_name) expected.insert(expected.end(), pages.begin(), pages.end());
   ASSERT_EQ(checked_outputs(), std::vector<std::string>{"all.pdf"}) << r.out;
   EXPECT_EQ(rounded(read_pdf(dest("all.pdf")).pages), expected);
   EXPECT_EQ(list_dir(app_data), std::vector<std::string>{});

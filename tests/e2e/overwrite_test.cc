@@ -22,6 +22,7 @@ struct OverwriteCase {
   // source and destination folders.
   std::string log_middle;
 };
+void PrintTo(const OverwriteCase& c, std::ostream* os) { *os << c.name; }
 
 class Overwrite : public ConverterTest, public ::testing::WithParamInterface<OverwriteCase> {};
 

@@ -15,6 +15,7 @@ struct SelectionCase {
   std::string mtif;       // "" : option not given
   std::vector<int> pages;  // expected TIFF pages, in PDF order; empty: no PDF at all
 };
+void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
 
 class PageSelection : public ConverterTest, public ::testing::WithParamInterface<SelectionCase> {};
 

@@ -12,6 +12,7 @@ struct ProgressCase {
   std::vector<int> percents;  // one progress line per selected page
   bool converted;
 };
+void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.name; }
 
 class Progress : public ConverterTest, public ::testing::WithParamInterface<ProgressCase> {};
 

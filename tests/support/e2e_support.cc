@@ -19,6 +19,10 @@
 
 namespace tessconv::test {
 
+void PrintTo(const PageSize& size, std::ostream* os) {
+  *os << size.width << " x " << size.height;
+}
+
 PdfFacts read_pdf(const std::string& path, const std::string& password) {
   PdfFacts facts;
   try {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@ struct PageSize {
   double height = 0;
   bool operator==(const PageSize&) const = default;
 };
+void PrintTo(const PageSize& size, std::ostream* os);
 
 // What the end-to-end tests look at in a PDF file.
 struct PdfFacts {
