@@ -17,6 +17,13 @@ namespace tessconv::test {
 std::vector<std::uint64_t> append_gray_pages(
     const std::string& path, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& sizes);
 
+// Appends, like append_gray_pages, one hostile page: width x length pixels of `spp` 8-bit
+// samples, Deflate-compressed in strips of `rows_per_strip` rows that all point at the same small
+// compressed block of zeros. The file stays small while its page decodes to width x length x spp
+// bytes (100000 x 100000 x 4: 40 GB from a few kilobytes).
+bool append_inflating_page(const std::string& path, std::uint32_t width, std::uint32_t length,
+                           std::uint16_t spp, std::uint32_t rows_per_strip);
+
 // One page of RGB noise, side x side pixels: its PDF is as large as its samples.
 bool write_noise_tiff(const std::string& path, std::uint32_t side, unsigned seed = 7);
 
