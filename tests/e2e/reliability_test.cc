@@ -253,11 +253,57 @@ TEST_F(ConverterTest, SourceCutWhileItsPagesAreCopied) {
   ASSERT_TRUE(run.wait(kRunLimitSeconds)) << "hung";
   ASSERT_TRUE(run.exited()) << "ended by signal " << run.term_signal();
   EXPECT_EQ(run.exit_status(), 0);
-  // Whatever went into the document is complete, and the copy is gone.
-  const auto outputs = checked_outputs();
-  EXPECT_TRUE(outputs.empty() || outputs == std::vector<std::string>{"scan.tif.pdf"});
+  // The copy ends with the pages copied before the cut, and the document holds them.
+  ASSERT_EQ(checked_outputs(), std::vector<std::string>{"scan.tif.pdf"}) << run.out();
+  EXPECT_GE(read_pdf(dest("scan.tif.pdf")).pages.size(), 1u);
   EXPECT_EQ(list_dir(app_data), std::vector<std::string>{});
 }
+
+// ---- Pages too large to convert ----------------------------------------------------------------
+
+struct HostilePageCase {
+  std::string name;
+  bool old_jpeg_first;   // the old-JPEG page first, so that the file goes through the copier
+  bool normal_first;     // a small page first
+  std::size_t pages;     // in the PDF; 0: no PDF
+};
+void PrintTo(const HostilePageCase& c, std::ostream* os) { *os << c.name; }
+
+class HostilePage : public ConverterTest, public ::testing::WithParamInterface<HostilePageCase> {};
+
+// A page claiming 100000 x 100000 pixels of 4 samples (40 GB, from a file of a few kilobytes) is
+// passed over like a page that cannot be loaded, by the copier and the page loader alike, and
+// the run goes on at once.
+TEST_P(HostilePage, IsPassedOverLikeAnUnloadablePage) {
+  const HostilePageCase& c = GetParam();
+  const std::string source = in("hostile.tif");
+  if (c.old_jpeg_first) {
+    TESSCONV_REQUIRE_CORPUS();
+    write_file(source, read_file(corpus_dir() + "/real/old-style-jpeg-compression.tif"));
+  }
+  if (c.normal_first) {
+    ASSERT_EQ(append_gray_pages(source, {{200, 150}}).size(), 1u);
+  }
+  ASSERT_TRUE(append_inflating_page(source, 100000, 100000, 4, 10));
+  const LimitedRunResult r = run_tessconv_limited(with_folders({"-mtif", "all"}),
+                                                  {{"XDG_DATA_HOME", app_data}}, kRunLimitSeconds);
+  ASSERT_FALSE(r.hung) << "the run hung";
+  ASSERT_EQ(r.run.exit_status, 0);
+  if (c.pages == 0) {
+    EXPECT_EQ(list_dir(out), std::vector<std::string>{});
+  } else {
+    ASSERT_EQ(checked_outputs(), std::vector<std::string>{"hostile.tif.pdf"}) << r.run.out;
+    EXPECT_EQ(read_pdf(dest("hostile.tif.pdf")).pages.size(), c.pages);
+  }
+  EXPECT_EQ(list_dir(app_data), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, HostilePage,
+    ::testing::Values(HostilePageCase{"alone", false, false, 0},
+                      HostilePageCase{"after_a_normal_page", false, true, 1},
+                      HostilePageCase{"in_a_file_that_is_copied", true, true, 2}),
+    [](const auto& param_info) { return param_info.param.name; });
 
 // ---- Entries of the source folder that are not files -----------------------------------------
 
