@@ -22,6 +22,8 @@ struct Target {
   int (*run)(const std::uint8_t*, std::size_t);
 };
 
+void PrintTo(const Target& target, std::ostream* os) { *os << target.name; }
+
 const Target kCommandLine{"command_line", command_line_target};
 const Target kPageCount{"page_count", page_count_target};
 const Target kPageCopier{"page_copier", page_copier_target};

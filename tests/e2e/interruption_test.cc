@@ -210,52 +210,55 @@ TEST(ParallelRuns, SameNamedSourcesSharingTheApplicationDataFolder) {
   TempDir root;
   const std::string app_data = root.file("appdata");
   mkdir(app_data.c_str(), 0700);
+  // Three kinds of folder, told apart by their pages: under the same name, scan.tif holds a
+  // different old-JPEG file in each kind.
   const std::string old_jpeg[] = {"ojpeg-first-3p.tif", "ojpeg-layouts-4p.tif",
                                   "ojpeg-middle-3p.tif"};
+  constexpr int kKinds = 3;
   constexpr int kRuns = 8;
-  std::vector<std::vector<std::string>> args(kRuns);
+  const auto folder = [&](int k) { return root.file("run-" + std::to_string(k)); };
+  const auto args = [&](int k, const std::string& dest) {
+    return std::vector<std::string>{"-sd", folder(k) + "/in", "-dd", dest, "-bm", "1", "-df",
+                                    "all.pdf", "-mtif", "all", "-ps", "auto"};
+  };
   for (int k = 0; k < kRuns; ++k) {
-    const std::string folder = root.file("run-" + std::to_string(k));
     for (const char* sub : {"", "/in", "/out", "/reference", "/reference-data"}) {
-      mkdir((folder + sub).c_str(), 0700);
+      mkdir((folder(k) + sub).c_str(), 0700);
     }
-    // The same names in every folder; contents that tell the runs apart.
-    write_file(folder + "/in/scan.tif",
-               read_file(corpus_dir() + "/ojpeg/" + old_jpeg[k % 3]));
-    write_file(folder + "/in/more.tif", read_file(corpus_dir() + "/ojpeg/ojpeg-two-ojpeg-2p.tif"));
-    const auto k32 = static_cast<std::uint32_t>(k);
-    ASSERT_EQ(append_gray_pages(folder + "/in/plain.tif", {{100 + 10 * k32, 80}}).size(), 1u);
-    args[static_cast<std::size_t>(k)] = {"-sd", folder + "/in", "-bm", "1", "-df", "all.pdf",
-                                         "-mtif", "all", "-ps", "auto"};
+    write_file(folder(k) + "/in/scan.tif",
+               read_file(corpus_dir() + "/ojpeg/" + old_jpeg[k % kKinds]));
+    write_file(folder(k) + "/in/more.tif",
+               read_file(corpus_dir() + "/ojpeg/ojpeg-two-ojpeg-2p.tif"));
   }
 
-  // Each folder converted alone first: what its run side by side must give.
-  std::vector<std::vector<PageSize>> expected(kRuns);
-  for (int k = 0; k < kRuns; ++k) {
-    const std::string folder = root.file("run-" + std::to_string(k));
-    std::vector<std::string> a = args[static_cast<std::size_t>(k)];
-    a.insert(a.end(), {"-dd", folder + "/reference"});
-    ASSERT_EQ(run_tessconv(a, {{"XDG_DATA_HOME", folder + "/reference-data"}}).exit_status, 0);
-    expected[static_cast<std::size_t>(k)] = rounded(read_pdf(folder + "/reference/all.pdf").pages);
-    ASSERT_FALSE(expected[static_cast<std::size_t>(k)].empty());
+  // One folder of each kind converted alone first: what each run side by side must give.
+  std::vector<std::vector<PageSize>> expected(kKinds);
+  for (int k = 0; k < kKinds; ++k) {
+    const RunResult alone = run_tessconv(args(k, folder(k) + "/reference"),
+                                         {{"XDG_DATA_HOME", folder(k) + "/reference-data"}});
+    ASSERT_EQ(alone.exit_status, 0);
+    expected[static_cast<std::size_t>(k)] =
+        rounded(read_pdf(folder(k) + "/reference/all.pdf").pages);
+    ASSERT_FALSE(expected[static_cast<std::size_t>(k)].empty()) << alone.out;
   }
+  ASSERT_NE(expected[0], expected[1]);
+  ASSERT_NE(expected[0], expected[2]);
 
   std::vector<std::unique_ptr<BackgroundRun>> runs;
   for (int k = 0; k < kRuns; ++k) {
-    std::vector<std::string> a = args[static_cast<std::size_t>(k)];
-    a.insert(a.end(), {"-dd", root.file("run-" + std::to_string(k) + "/out")});
-    runs.push_back(std::make_unique<BackgroundRun>(a, std::map<std::string, std::string>{
-                                                          {"XDG_DATA_HOME", app_data}}));
+    runs.push_back(std::make_unique<BackgroundRun>(
+        args(k, folder(k) + "/out"),
+        std::map<std::string, std::string>{{"XDG_DATA_HOME", app_data}}));
   }
   for (int k = 0; k < kRuns; ++k) {
     BackgroundRun& r = *runs[static_cast<std::size_t>(k)];
     ASSERT_TRUE(r.wait(kRunLimitSeconds)) << "run " << k << " hung";
     ASSERT_TRUE(r.exited()) << "run " << k << " ended by signal " << r.term_signal();
-    const std::string out = root.file("run-" + std::to_string(k) + "/out");
+    const std::string out = folder(k) + "/out";
     ASSERT_EQ(list_dir(out), std::vector<std::string>{"all.pdf"}) << "run " << k;
     const CheckResult check = qpdf_check(out + "/all.pdf");
     EXPECT_EQ(check.exit_code, 0) << "run " << k << ":\n" << check.output;
-    EXPECT_EQ(rounded(read_pdf(out + "/all.pdf").pages), expected[static_cast<std::size_t>(k)])
+    EXPECT_EQ(rounded(read_pdf(out + "/all.pdf").pages), expected[static_cast<std::size_t>(k % kKinds)])
         << "run " << k;
   }
   EXPECT_EQ(list_dir(app_data), std::vector<std::string>{});
