@@ -32,8 +32,15 @@ void report_no_context() {
   log_write("%s", kText);
 }
 
-// The existence test: a destination that can be opened for reading exists.
+// The existence test: a destination that can be opened for reading exists. A FIFO, socket or
+// device under the name is there without being opened: opening a FIFO for reading would wait
+// for a writer, and the run with it.
 bool destination_readable(const std::string& dest_path) {
+  std::error_code ec;
+  const auto type = std::filesystem::status(dest_path, ec).type();
+  if (type == std::filesystem::file_type::fifo || type == std::filesystem::file_type::socket ||
+      type == std::filesystem::file_type::block || type == std::filesystem::file_type::character)
+    return true;
   std::FILE* f = std::fopen(dest_path.c_str(), "r");
   if (f == nullptr) return false;
   std::fclose(f);
