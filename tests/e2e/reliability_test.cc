@@ -99,9 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Destinations that cannot be written -----------------------------------------------------
 
+enum class Unwritable { read_only_folder, name_is_a_folder, name_is_a_fifo };
+
 struct DestinationCase {
   std::string name;
-  bool read_only_folder;      // else: the destination name is a folder
+  Unwritable what;
   std::vector<std::string> args;
   std::string pdf_name;
   bool existing_file;         // a file is already under the destination name
@@ -116,22 +118,25 @@ TEST_P(UnwritableDestination, ReportsItAndTouchesNothing) {
   const DestinationCase& c = GetParam();
   ASSERT_TRUE(write_noise_tiff(in("a.tif"), 20));
   std::optional<MountedTmpfs> device;
-  if (c.read_only_folder) {
+  const bool read_only_folder = c.what == Unwritable::read_only_folder;
+  if (read_only_folder) {
     // A read-only file system: permissions alone do not stop root, who runs these tests.
     device.emplace(out, "size=256k");
     if (!device->mounted()) GTEST_SKIP() << "cannot mount a small file system here";
     if (c.existing_file) write_file(dest(c.pdf_name), "the user's file\n");
     ASSERT_TRUE(device->make_read_only());
-  } else {
+  } else if (c.what == Unwritable::name_is_a_folder) {
     ASSERT_EQ(mkdir(dest(c.pdf_name).c_str(), 0700), 0);
     write_file(dest(c.pdf_name) + "/inside", "the user's file\n");
+  } else {
+    ASSERT_EQ(mkfifo(dest(c.pdf_name).c_str(), 0600), 0);
   }
   const std::string log_path = root.file("run.log");
   std::vector<std::string> args = with_folders({"-logf", log_path});
   args.insert(args.end(), c.args.begin(), c.args.end());
   const LimitedRunResult r = run_tessconv_limited(args, {{"XDG_DATA_HOME", app_data}},
                                                   kRunLimitSeconds);
-  ASSERT_FALSE(r.hung);
+  ASSERT_FALSE(r.hung) << "the run hung";
   ASSERT_EQ(r.run.exit_status, 0) << r.run.err;
   if (c.skipped) {
     EXPECT_NE(r.run.out.find("\nDestination PDF file already exist,skip building it.\n"),
@@ -142,14 +147,14 @@ TEST_P(UnwritableDestination, ReportsItAndTouchesNothing) {
   }
   EXPECT_NE(r.run.out.find(kNothing), std::string::npos) << r.run.out;
   // What was there is still there, and nothing was added beside it.
-  if (c.read_only_folder && !c.existing_file) {
+  if (read_only_folder && !c.existing_file) {
     EXPECT_EQ(list_dir(out), std::vector<std::string>{});
   } else {
     EXPECT_EQ(list_dir(out), std::vector<std::string>{c.pdf_name});
   }
-  if (c.read_only_folder && c.existing_file) {
+  if (read_only_folder && c.existing_file) {
     EXPECT_EQ(read_file(dest(c.pdf_name)), "the user's file\n");
-  } else if (!c.read_only_folder) {
+  } else if (c.what == Unwritable::name_is_a_folder) {
     EXPECT_EQ(list_dir(dest(c.pdf_name)), std::vector<std::string>{"inside"});
   }
 }
@@ -157,16 +162,23 @@ TEST_P(UnwritableDestination, ReportsItAndTouchesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Destinations, UnwritableDestination,
     ::testing::Values(
-        DestinationCase{"read_only_folder", true, {}, "a.tif.pdf", false, false},
-        DestinationCase{"read_only_folder_combined", true, {"-bm", "1", "-df", "all.pdf"},
-                        "all.pdf", false, false},
-        DestinationCase{"read_only_folder_overwriting", true, {"-om", "1"}, "a.tif.pdf", true,
-                        false},
-        DestinationCase{"name_is_a_folder", false, {}, "a.tif.pdf", false, true},
-        DestinationCase{"name_is_a_folder_overwriting", false, {"-om", "1"}, "a.tif.pdf", false,
-                        false},
-        DestinationCase{"name_is_a_folder_combined_overwriting", false,
-                        {"-bm", "1", "-df", "all.pdf", "-om", "1"}, "all.pdf", false, false}),
+        DestinationCase{"read_only_folder", Unwritable::read_only_folder, {}, "a.tif.pdf",
+                        false, false},
+        DestinationCase{"read_only_folder_combined", Unwritable::read_only_folder,
+                        {"-bm", "1", "-df", "all.pdf"}, "all.pdf", false, false},
+        DestinationCase{"read_only_folder_overwriting", Unwritable::read_only_folder,
+                        {"-om", "1"}, "a.tif.pdf", true, false},
+        DestinationCase{"name_is_a_folder", Unwritable::name_is_a_folder, {}, "a.tif.pdf", false,
+                        true},
+        DestinationCase{"name_is_a_folder_overwriting", Unwritable::name_is_a_folder,
+                        {"-om", "1"}, "a.tif.pdf", false, false},
+        DestinationCase{"name_is_a_folder_combined_overwriting", Unwritable::name_is_a_folder,
+                        {"-bm", "1", "-df", "all.pdf", "-om", "1"}, "all.pdf", false, false},
+        // Never opened, so never waited on.
+        DestinationCase{"name_is_a_fifo", Unwritable::name_is_a_fifo, {}, "a.tif.pdf", false,
+                        true},
+        DestinationCase{"name_is_a_fifo_overwriting", Unwritable::name_is_a_fifo, {"-om", "1"},
+                        "a.tif.pdf", false, false}),
     [](const auto& param_info) { return param_info.param.name; });
 
 // ---- Sources that are damaged or change under the run -----------------------------------------
