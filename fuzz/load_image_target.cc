@@ -12,6 +12,7 @@
 #include "cli/settings.h"
 #include "fuzz_targets.h"
 #include "pdfbuild/page_geometry.h"
+#include "pdfwriter/import_limits.h"
 #include "pdfwriter/pdflib.h"
 #include "tiffpages/tiff_analysis.h"
 
@@ -56,6 +57,10 @@ void check_image(QPDFObjectHandle image, const std::string& where) {
   if (width < 1 || height < 1 || components < 1)
     report_fault(where + ": image of " + std::to_string(width) + " x " + std::to_string(height) +
                  ", " + std::to_string(components) + " components");
+  const double bytes = static_cast<double>(width) * static_cast<double>(height) * components *
+                       static_cast<double>(bits) / 8;
+  if (bytes > static_cast<double>(pdfw::kMaxDecodedPageBytes))
+    report_fault(where + ": an image beyond the importer's limit was loaded");
   std::string filters;
   QPDFObjectHandle filter = dict.getKey("/Filter");
   if (filter.isName()) filters = filter.getName();

@@ -7,6 +7,7 @@
 
 #include "cli/settings.h"
 #include "fuzz_targets.h"
+#include "tiffpages/copy_buffers.h"
 #include "tiffpages/tiff_analysis.h"
 
 namespace tessconv::fuzz {
@@ -49,6 +50,17 @@ void check_copy(const std::string& copy_path, const tiff_info& source) {
     if (compression != COMPRESSION_PACKBITS)
       report_fault("page " + std::to_string(page) + " of the copy has compression " +
                    std::to_string(compression));
+    std::uint32_t width = 0;
+    std::uint32_t length = 0;
+    std::uint16_t bits = 1;
+    std::uint16_t spp = 1;
+    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &length);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
+    const double bytes = static_cast<double>(width) * length * spp * bits / 8;
+    if (bytes > static_cast<double>(kMaxCopiedPageBytes))
+      report_fault("page " + std::to_string(page) + " of the copy is beyond the copier's limit");
     if (!page_decodes(tif.get()))
       report_fault("page " + std::to_string(page) + " of the copy does not decode");
   } while (TIFFReadDirectory(tif.get()));
