@@ -19,8 +19,22 @@ if [ "${TESSCONV_SKIP_SANITIZE:-0}" != "1" ]; then
   echo "== sanitizer build and test"
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSCONV_SANITIZE=ON
   cmake --build build-asan -j "$jobs"
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  # Every process writes its reports into one folder: the test executables and also the
+  # converter binaries they start, whose reports would otherwise only reach a test's captured
+  # output. Any report fails the run, whether or not a test noticed it.
+  reports="$(pwd)/build-asan/sanitizer-reports"
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  status=0
+  ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:log_path=$reports/asan" \
+  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan" \
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" || status=$?
+  if [ -n "$(ls -A "$reports")" ]; then
+    echo "sanitizer reports:" >&2
+    for f in "$reports"/*; do echo "--- $f" >&2; cat "$f" >&2; done
+    status=1
+  fi
+  [ "$status" -eq 0 ] || exit "$status"
 fi
 
 if [ -x scripts/fuzz.sh ] && [ "${TESSCONV_SKIP_FUZZ:-0}" != "1" ]; then

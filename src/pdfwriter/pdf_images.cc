@@ -7,6 +7,7 @@
 #include "pdfwriter/pdf_document.h"
 #include "pdfwriter/pdf_syntax.h"
 #include "pdfwriter/tiff_import.h"
+#include "platform/platform.h"
 
 using tessconv::pdfw::DocumentState;
 
@@ -85,6 +86,9 @@ int PDF_load_image(PDF* p, const char* imagetype, const char* filename, int len,
 
     ImportOptions import;
     import.allow_smask = p->compatibility != "1.3";
+    // Only a regular file is opened: a FIFO would hold the call until some writer came along.
+    if (!tessconv::platform::current().is_regular_file(path))
+      return image_failure(p, "Couldn't load " + what + ": not a regular file");
     PdfImage image;
     std::string error;
     if (!load_tiff_page(path, static_cast<int>(page), import, &image, &error))

@@ -94,7 +94,10 @@ bool TiffFile::open(const std::string& path) {
     error_ = "out of memory";
     return false;
   }
-  tif_ = TIFFOpenExt(path.c_str(), "r", opts);
+  // "m": read, never memory-map. A source that another program cuts short while it is open
+  // would make every access to the mapped part past its new end kill the process with SIGBUS;
+  // read calls just come back short, which libtiff reports as a read error.
+  tif_ = TIFFOpenExt(path.c_str(), "rm", opts);
   TIFFOpenOptionsFree(opts);
   if (tif_ == nullptr && error_.empty()) error_ = "not a TIFF file";
   return tif_ != nullptr;

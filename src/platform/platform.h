@@ -55,7 +55,13 @@ class Platform {
 
   virtual LocalTime local_time() = 0;
 
-  // Removes a file. False when it could not be removed.
+  // True when `path` names a regular file, after following links. Only such a file is opened as
+  // a source: opening a FIFO for reading waits for a writer, and devices, sockets, folders and
+  // dangling links hold no image.
+  virtual bool is_regular_file(const std::string& path) = 0;
+
+  // Removes a file, and forgets it as a temporary file (see remember_temp_file). False when it
+  // could not be removed.
   virtual bool delete_file(const std::string& path) = 0;
 
   // The user's application-data folder (without a trailing separator), created when missing.
@@ -69,6 +75,8 @@ class Platform {
   // readable and writable by its owner only. When that name is taken, a free variant is created
   // instead ("scan.tif" -> "scan-1.tif", "scan-2.tif", ...). An existing file is never opened,
   // replaced or removed. Sets `path` to the file created; false when none could be created.
+  // The file is a temporary one: it is registered for removal on SIGINT/SIGTERM until it is
+  // deleted with delete_file (or forget_temp_file is called).
   virtual bool create_unique_file(const std::string& folder, const std::string& name,
                                   std::string* path) = 0;
 
@@ -77,11 +85,14 @@ class Platform {
   // for removal on SIGINT/SIGTERM until forget_temp_file is called. Null when it cannot be created.
   virtual std::FILE* create_temp_file(const std::string& dest_path, std::string* temp_path) = 0;
 
-  // Atomically moves `from` onto `to`, replacing `to` when it exists. False on failure.
+  // Atomically moves `from` onto `to`, replacing `to` when it exists; a temporary `from` is
+  // forgotten. False on failure.
   virtual bool replace_file(const std::string& from, const std::string& to) = 0;
 
-  // Files the process removes itself when it is interrupted (SIGINT, SIGTERM) before they are
-  // finished. Registration is cheap and async-signal-safe to act on.
+  // Files the process removes itself when it is interrupted (SIGINT, SIGTERM, SIGHUP) before
+  // they are finished. Registration is cheap and async-signal-safe to act on. The platform's own
+  // creating, moving and deleting calls register and forget their files while holding those
+  // signals back, so no interruption falls between a file and its registration.
   virtual void remember_temp_file(const std::string& path) = 0;
   virtual void forget_temp_file(const std::string& path) = 0;
 };

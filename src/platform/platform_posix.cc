@@ -35,6 +35,27 @@ extern "C" void remove_temp_files_and_reraise(int sig) {
   raise(sig);
 }
 
+// Holds SIGINT, SIGTERM and SIGHUP back while it lives, so that a temporary file is never
+// created or removed without its registration changing in the same step: an interruption in
+// between would otherwise leave the file behind.
+class InterruptsHeld {
+ public:
+  InterruptsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    sigaddset(&held, SIGHUP);
+    sigprocmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~InterruptsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 void install_interrupt_cleanup() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -101,7 +122,17 @@ class PosixPlatform final : public Platform {
                      tm_now.tm_hour,        tm_now.tm_min,     tm_now.tm_sec};
   }
 
-  bool delete_file(const std::string& path) override { return unlink(path.c_str()) == 0; }
+  bool is_regular_file(const std::string& path) override {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+
+  bool delete_file(const std::string& path) override {
+    const InterruptsHeld held;
+    const bool removed = unlink(path.c_str()) == 0;
+    forget_temp_file(path);
+    return removed;
+  }
 
   bool app_data_folder(std::string* folder) override {
     std::string base;
@@ -128,6 +159,8 @@ class PosixPlatform final : public Platform {
 
   bool create_unique_file(const std::string& folder, const std::string& name,
                           std::string* path) override {
+    install_interrupt_cleanup();
+    const InterruptsHeld held;
     const std::size_t dot = name.rfind('.');
     const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
     const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
@@ -138,6 +171,7 @@ class PosixPlatform final : public Platform {
       if (fd >= 0) {
         close(fd);
         *path = candidate;
+        remember_temp_file(candidate);
         return true;
       }
       if (errno != EEXIST) return false;
@@ -147,6 +181,7 @@ class PosixPlatform final : public Platform {
 
   std::FILE* create_temp_file(const std::string& dest_path, std::string* temp_path) override {
     install_interrupt_cleanup();
+    const InterruptsHeld held;
     const std::size_t slash = dest_path.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : dest_path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? dest_path : dest_path.substr(slash + 1);
@@ -171,7 +206,10 @@ class PosixPlatform final : public Platform {
   }
 
   bool replace_file(const std::string& from, const std::string& to) override {
-    return rename(from.c_str(), to.c_str()) == 0;
+    const InterruptsHeld held;
+    if (rename(from.c_str(), to.c_str()) != 0) return false;
+    forget_temp_file(from);
+    return true;
   }
 
   void remember_temp_file(const std::string& path) override {

@@ -1,5 +1,9 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +34,25 @@ TEST(PosixPlatform, ListsFolderSortedAndMarksWhatIsNoRegularFile) {
   EXPECT_FALSE(entries[3].regular);  // dangling link
   EXPECT_TRUE(entries[4].directory);
   EXPECT_FALSE(entries[5].regular);  // FIFO
+}
+
+TEST(PosixPlatform, OnlyRegularFilesAfterLinksAreRegular) {
+  TempDir dir;
+  test::write_file(dir.file("a.tif"), "x");
+  symlink(dir.file("a.tif").c_str(), dir.file("link.tif").c_str());
+  mkdir(dir.file("folder.tif").c_str(), 0700);
+  mkfifo(dir.file("fifo.tif").c_str(), 0600);
+  symlink("missing-target", dir.file("dangling.tif").c_str());
+  symlink("/dev/null", dir.file("device.tif").c_str());
+
+  const std::pair<std::string, bool> cases[] = {
+      {"a.tif", true},         {"link.tif", true},      {"folder.tif", false},
+      {"fifo.tif", false},     {"dangling.tif", false}, {"device.tif", false},
+      {"missing.tif", false},
+  };
+  for (const auto& [name, regular] : cases) {
+    EXPECT_EQ(current().is_regular_file(dir.file(name)), regular) << name;
+  }
 }
 
 TEST(PosixPlatform, MissingFolderCannotBeListedButAnEmptyOneCan) {
@@ -80,6 +103,45 @@ TEST(PosixPlatform, TemporaryFileIsHiddenBesideTheDestinationAndReplacesIt) {
   EXPECT_EQ(test::read_file(dest), "new");
   EXPECT_EQ(test::list_dir(dir.path()), std::vector<std::string>{"out.pdf"});
 }
+
+// A process interrupted by a signal removes the temporary files it still holds (a document
+// being written, a TIFF copy), and none that it has finished or deleted, even when another file
+// has taken a deleted one's name since.
+class InterruptCleanup : public ::testing::TestWithParam<int> {};
+
+TEST_P(InterruptCleanup, RemovesTheTemporaryFilesStillHeld) {
+  TempDir dir;
+  const std::string folder = dir.path() + "/";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Platform& os = current();
+    std::string writing;
+    std::string finished;
+    std::string copy;
+    std::string deleted;
+    std::FILE* open_doc = os.create_temp_file(folder + "open.pdf", &writing);
+    std::FILE* done_doc = os.create_temp_file(folder + "done.pdf", &finished);
+    if (open_doc == nullptr || done_doc == nullptr) _exit(2);
+    std::fclose(done_doc);
+    if (!os.replace_file(finished, folder + "done.pdf")) _exit(3);
+    if (!os.create_unique_file(folder, "copy.tif", &copy)) _exit(4);
+    if (!os.create_unique_file(folder, "gone.tif", &deleted) || !os.delete_file(deleted)) _exit(5);
+    test::write_file(deleted, "another process's file");
+    raise(GetParam());
+    _exit(6);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), GetParam());
+  EXPECT_EQ(test::list_dir(dir.path()), (std::vector<std::string>{"done.pdf", "gone.tif"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptCleanup, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& param_info) {
+                           return std::string(sigabbrev_np(param_info.param));
+                         });
 
 }  // namespace
 }  // namespace tessconv::platform

@@ -15,6 +15,14 @@ namespace tessconv {
 // The largest buffer a routine allocates (and the largest page buffer).
 inline constexpr std::size_t kMaxCopyBuffer = std::numeric_limits<std::int32_t>::max();
 
+// The largest page the copier copies: the bytes of its samples, width x length x samples per
+// pixel x bits per sample / 8. A page is copied row by row or strip by strip, so no buffer need
+// hold it, but a small hostile file can claim a page of any size (strips that all point at one
+// block of compressed zeros) and keep the copier decoding and writing for hours. A page above
+// the limit is not copied, which ends the copy there as any page that cannot be copied does;
+// the page loader refuses such pages as well. 1 GiB holds an A3 sheet at 1200 dpi in RGB.
+inline constexpr std::uint64_t kMaxCopiedPageBytes = std::uint64_t{1} << 30;
+
 // a * b, or false when the product overflows.
 inline bool multiply_size(std::size_t a, std::size_t b, std::size_t* product) {
   return !__builtin_mul_overflow(a, b, product);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "tiffpages/copy_buffers.h"
 #include "tiffpages/copy_routines.h"
 #include "tiffpages/subsampled_ycbcr.h"
 
@@ -11,6 +12,24 @@ CopyState copy_state;
 std::uint32_t page_number_counter = 0;
 
 void reset_copy_state() { copy_state = CopyState{}; }
+
+namespace {
+
+// A page whose samples need more than kMaxCopiedPageBytes is not copied (copy_buffers.h).
+bool exceeds_page_limit(TIFF* in, std::uint32_t width, std::uint32_t length, std::uint16_t bits,
+                        std::uint16_t spp) {
+  std::uint64_t row_bits = 0;
+  std::uint64_t bytes = 0;
+  const bool overflows = __builtin_mul_overflow(std::uint64_t{width} * spp, bits, &row_bits) ||
+                         __builtin_mul_overflow(row_bits / 8 + (row_bits % 8 != 0), length, &bytes);
+  if (!overflows && bytes <= kMaxCopiedPageBytes) return false;
+  TIFFError(TIFFFileName(in), "Error, the page's %lu x %lu pixels of %u samples are too large to copy",
+            static_cast<unsigned long>(width), static_cast<unsigned long>(length),
+            static_cast<unsigned>(spp));
+  return true;
+}
+
+}  // namespace
 
 const std::array<CopiedTag, 33> copied_tags{{
     {TIFFTAG_SUBFILETYPE, 1, TIFF_LONG},
@@ -278,6 +297,7 @@ int copy_tiff_image(TIFF* in, TIFF* out) {
   number_page(in, out);
   for (const CopiedTag& t : copied_tags) copy_tag_value(in, out, t.tag, t.count, t.type);
 
+  if (exceeds_page_limit(in, width, length, bits, spp)) return 0;
   const CopyRoutine routine = pick_copy_routine(in, out, bits, spp);
   if (!routine) return 0;
   // Subsampled YCbCr cannot be read by rows; unless its strips pass whole, it goes as RGB.

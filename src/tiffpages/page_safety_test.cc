@@ -128,7 +128,8 @@ TEST_F(PageSafety, SubByteSamplesInSeparateTiledPlanesAreRefused) {
 }
 
 // A later page that claims 60000 x 60000 RGB pixels in tiles would need a page buffer beyond
-// what a 32-bit signed size holds: it is refused before anything is allocated.
+// what a 32-bit signed size holds: it is refused, by the copier's page limit, before anything is
+// allocated.
 TEST_F(PageSafety, APageTooLargeForThePageBufferIsRefused) {
   test::RawPage first;
   first.tags = {test::raw_long(256, {4}),      test::raw_long(257, {2}),
@@ -149,7 +150,7 @@ TEST_F(PageSafety, APageTooLargeForThePageBufferIsRefused) {
   test::LibtiffReports reports;
   EXPECT_EQ(extract(2), 1);
   EXPECT_EQ(test::tiff_directory_count(copy_), 1);
-  EXPECT_TRUE(reports.has_error("Error, no space for image buffer"));
+  EXPECT_TRUE(reports.has_error("too large to copy"));
 }
 
 }  // namespace

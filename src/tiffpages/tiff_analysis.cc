@@ -5,12 +5,18 @@
 #include <string>
 
 #include "cli/console.h"
+#include "platform/platform.h"
 #include "tiffpages/page_copier.h"
 
 namespace tessconv {
 namespace {
 
 constexpr std::uint16_t kOldStyleJpeg = COMPRESSION_OJPEG;  // 6
+
+// Sources are read, not memory-mapped ("m"): a source that another program cuts short while it
+// is open would make every access to the mapped part past its new end kill the process with
+// SIGBUS; read calls just come back short, which libtiff reports as a read error.
+constexpr const char* kSourceMode = "rm";
 
 // One progress or reset line of the extraction: three writes, the last a "\r" so that the
 // next status output draws over it.
@@ -55,8 +61,10 @@ void silence_libtiff() {
 int count_tiff_pages(const std::string& path, tiff_info* info) {
   silence_libtiff();
   info->old_jpeg = 1;
-  // "c": no strip chopping, which counting does not need.
-  TIFF* tif = TIFFOpen(path.c_str(), "rc");
+  // "c": no strip chopping, which counting does not need; "m": read, never map (see
+  // kSourceMode). Only a regular file is opened: a FIFO would hold the run until some writer
+  // came along.
+  TIFF* tif = platform::current().is_regular_file(path) ? TIFFOpen(path.c_str(), "rcm") : nullptr;
   if (tif == nullptr) {
     info->old_jpeg = -1;
     return 0;
@@ -71,7 +79,10 @@ int count_tiff_pages(const std::string& path, tiff_info* info) {
   return 1;
 }
 
-::tiff* open_source_tiff(const std::string& path) { return TIFFOpen(path.c_str(), "r"); }
+::tiff* open_source_tiff(const std::string& path) {
+  if (!platform::current().is_regular_file(path)) return nullptr;
+  return TIFFOpen(path.c_str(), kSourceMode);
+}
 
 int extract_tiff_pages(const std::string& source_path, const std::string& copy_path,
                        const tiff_info* info, int converted_so_far) {

@@ -1,0 +1,149 @@
+// Loading pages is where the pixel data of a source is decoded and re-encoded. Whatever the
+// source, loading a page either gives an image or -1, never an error or a crash, and the finished
+// document must read back whole: as many pages as were added, every image stream decodable.
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <algorithm>
+#include <exception>
+
+#include "cli/settings.h"
+#include "fuzz_targets.h"
+#include "pdfbuild/page_geometry.h"
+#include "pdfwriter/pdflib.h"
+#include "tiffpages/tiff_analysis.h"
+
+namespace tessconv::fuzz {
+namespace {
+
+// Pages loaded from one input at most: enough for every layout change between pages, few
+// enough to keep each input fast.
+constexpr int kPagesTried = 8;
+
+// Colour components of an image's colour space; 0 when it is not one the writer produces.
+int components_of(QPDFObjectHandle space) {
+  if (space.isName()) {
+    const std::string name = space.getName();
+    if (name == "/DeviceGray") return 1;
+    if (name == "/DeviceRGB") return 3;
+    if (name == "/DeviceCMYK") return 4;
+    return 0;
+  }
+  if (space.isArray() && space.getArrayNItems() > 0 && space.getArrayItem(0).isName()) {
+    const std::string family = space.getArrayItem(0).getName();
+    if (family == "/Indexed") return 1;
+    if (family == "/Lab" || family == "/CalRGB") return 3;
+    if (family == "/CalGray") return 1;
+    if (family == "/ICCBased" && space.getArrayNItems() > 1) {
+      QPDFObjectHandle n = space.getArrayItem(1).getDict().getKey("/N");
+      return n.isInteger() ? n.getIntValueAsInt() : 0;
+    }
+  }
+  return 0;
+}
+
+// An image stream decodes, and when it is stored with a general-purpose filter (or none) it
+// holds at least the bytes its size and sample layout need.
+void check_image(QPDFObjectHandle image, const std::string& where) {
+  QPDFObjectHandle dict = image.getDict();
+  const bool is_mask = dict.getKey("/ImageMask").isBool() && dict.getKey("/ImageMask").getBoolValue();
+  const long long width = dict.getKey("/Width").getIntValue();
+  const long long height = dict.getKey("/Height").getIntValue();
+  const long long bits = is_mask ? 1 : dict.getKey("/BitsPerComponent").getIntValue();
+  const int components = is_mask ? 1 : components_of(dict.getKey("/ColorSpace"));
+  if (width < 1 || height < 1 || components < 1)
+    report_fault(where + ": image of " + std::to_string(width) + " x " + std::to_string(height) +
+                 ", " + std::to_string(components) + " components");
+  std::string filters;
+  QPDFObjectHandle filter = dict.getKey("/Filter");
+  if (filter.isName()) filters = filter.getName();
+  if (filter.isArray() && filter.getArrayNItems() > 0) filters = filter.getArrayItem(0).getName();
+  const bool generalized = filters.empty() || filters == "/FlateDecode" || filters == "/LZWDecode";
+  if (!generalized) {
+    image.getRawStreamData();
+    return;
+  }
+  const std::size_t got = image.getStreamData(qpdf_dl_generalized)->getSize();
+  const long long row = (width * components * bits + 7) / 8;
+  if (static_cast<long long>(got) < row * height)
+    report_fault(where + ": image stream of " + std::to_string(got) + " bytes, " +
+                 std::to_string(row * height) + " needed");
+  QPDFObjectHandle smask = dict.getKey("/SMask");
+  if (smask.isStream()) check_image(smask, where + " (soft mask)");
+}
+
+void check_document(const std::string& path, int pages_added) {
+  try {
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.setAttemptRecovery(false);
+    pdf.processFile(path.c_str());
+    auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    if (static_cast<int>(pages.size()) != std::max(pages_added, 1))
+      report_fault("the document has " + std::to_string(pages.size()) + " pages, " +
+                   std::to_string(pages_added) + " were added");
+    int n = 0;
+    for (auto& page : pages) {
+      ++n;
+      for (auto& [name, image] : page.getImages()) {
+        check_image(image, "page " + std::to_string(n) + " image " + name);
+      }
+    }
+    if (pdf.anyWarnings()) report_fault("qpdf warns about the finished document");
+  } catch (const std::exception& e) {
+    report_fault(std::string("the finished document does not read back: ") + e.what());
+  }
+}
+
+}  // namespace
+
+int load_image_target(const std::uint8_t* data, std::size_t size) {
+  PDF_boot();
+  const std::string source_path = write_scratch_file("source.tif", data, size);
+  const std::string pdf_path = scratch_folder() + "/out.pdf";
+  // The input's length picks the document version (PDF 1.3 drops alpha) and the page layout, so
+  // that every input meets both over the run.
+  const bool version_1_3 = size % 2 == 1;
+  conv_settings.page_size = (size / 2) % 2 == 1 ? 5 : 0;
+
+  tiff_info info;
+  const int pages = count_tiff_pages(source_path, &info) == 1
+                        ? std::min<int>(info.page_count, kPagesTried)
+                        : 1;
+
+  PDF* p = PDF_new();
+  if (p == nullptr) report_fault("PDF_new gave no context");
+  int added = 0;
+  bool finished = false;
+  try {
+    PDF_set_parameter(p, "compatibility", version_1_3 ? "1.3" : "1.4");
+    if (PDF_open_file(p, pdf_path.c_str()) == -1) report_fault("cannot open " + pdf_path);
+    PDF_set_parameter(p, "imagewarning", "false");
+    for (int page = 1; page <= pages; ++page) {
+      const std::string options = "page " + std::to_string(page);
+      const int image = PDF_load_image(p, "tiff", source_path.c_str(), 0, options.c_str());
+      if (image == -1) continue;
+      set_page_options(p);
+      place_image(p, image);
+      PDF_close_image(p, image);
+      PDF_end_page(p);
+      ++added;
+    }
+    if (added == 0) {
+      PDF_begin_page(p, 595.0, 842.0);
+      PDF_end_page(p);
+    }
+    PDF_close(p);
+    finished = true;
+  } catch (const PdfError& e) {
+    report_fault("the PDF writer raised " + std::to_string(e.number()) + ": " + e.what());
+  }
+  PDF_delete(p);
+  if (finished) check_document(pdf_path, added);
+  clear_scratch_folder();
+  return 0;
+}
+
+}  // namespace tessconv::fuzz

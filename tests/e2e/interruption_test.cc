@@ -1,0 +1,265 @@
+// Runs that end early or overlap: killed at any moment, interrupted by the user or the system,
+// or run side by side over folders whose files share names. A destination name only ever holds
+// a complete PDF, and temporary files either go with the run or stay hidden and harmless.
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <random>
+
+#include "e2e/converter_fixture.h"
+#include "support/background_run.h"
+#include "support/fault_fixtures.h"
+
+namespace tessconv::test {
+namespace {
+
+constexpr double kRunLimitSeconds = 180;
+
+double now_seconds() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Ten sources of three pages each, and (with the corpus) two multi-page files with old-JPEG
+// pages, which are converted through copies in the application-data folder.
+void write_large_source_set(const std::string& folder) {
+  for (int i = 0; i < 10; ++i) {
+    const std::string name = folder + "/page-set-" + std::to_string(i) + ".tif";
+    ASSERT_EQ(append_gray_pages(name, {{400, 300}, {300, 400}, {350, 350}}).size(), 3u);
+  }
+  if (corpus_dir().empty()) return;
+  write_file(folder + "/old-jpeg-1.tif", read_file(corpus_dir() + "/ojpeg/ojpeg-first-3p.tif"));
+  write_file(folder + "/old-jpeg-2.tif", read_file(corpus_dir() + "/ojpeg/ojpeg-middle-3p.tif"));
+}
+
+// Waits until `condition` holds while the run goes on; false when the run ended first.
+template <typename Condition>
+bool wait_until(BackgroundRun& run, Condition condition) {
+  while (run.running()) {
+    if (condition()) return true;
+    run.wait(0.0002);
+  }
+  return condition();
+}
+
+// ---- Killed at random moments -----------------------------------------------------------------
+
+struct KillCase {
+  std::string name;
+  std::vector<std::string> args;
+};
+void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
+
+class KilledRun : public ConverterTest, public ::testing::WithParamInterface<KillCase> {
+ protected:
+  std::vector<std::string> args_to(const std::string& folder) const {
+    std::vector<std::string> args = {"-sd", src, "-dd", folder, "-mtif", "all"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    return args;
+  }
+
+  // Page counts of every destination file a complete run writes.
+  std::map<std::string, std::size_t> page_counts(const std::string& folder) const {
+    std::map<std::string, std::size_t> counts;
+    for (const auto& name : visible_names(folder)) {
+      counts[name] = read_pdf(folder + "/" + name).pages.size();
+    }
+    return counts;
+  }
+
+  // Every file under a destination name is complete: it passes qpdf's check and holds every page
+  // of the complete run. At most `max_hidden` hidden files, each a temporary file of one of
+  // those names.
+  void expect_only_complete_files(const std::map<std::string, std::size_t>& complete,
+                                  std::size_t max_hidden, const std::string& when) {
+    for (const auto& name : visible_names(out)) {
+      ASSERT_EQ(complete.count(name), 1u) << when << ": unexpected file " << name;
+      const CheckResult check = qpdf_check(dest(name));
+      EXPECT_EQ(check.exit_code, 0) << when << ": " << name << ":\n" << check.output;
+      EXPECT_EQ(read_pdf(dest(name)).pages.size(), complete.at(name)) << when << ": " << name;
+    }
+    // Any document of the run may have been in progress, also one that gets no page and so
+    // never appears in the complete run.
+    std::vector<std::string> destinations = {"all.pdf"};
+    for (const auto& source : list_dir(src)) destinations.push_back(source + ".pdf");
+    const auto hidden = hidden_names(out);
+    EXPECT_LE(hidden.size(), max_hidden) << when;
+    for (const auto& name : hidden) {
+      const bool temporary =
+          std::any_of(destinations.begin(), destinations.end(), [&](const std::string& d) {
+            return name.rfind("." + d + ".tmp-", 0) == 0;
+          });
+      EXPECT_TRUE(temporary) << when << ": unexpected hidden file " << name;
+    }
+  }
+};
+
+TEST_P(KilledRun, LeavesNoPartialPdfUnderAnyDestinationName) {
+  write_large_source_set(src);
+  // The complete run: what every destination file must hold, and how long a run takes, over
+  // which the kills are spread.
+  const std::string reference = root.file("reference");
+  mkdir(reference.c_str(), 0700);
+  const double start = now_seconds();
+  const RunResult full = run(args_to(reference));
+  const double duration = now_seconds() - start;
+  ASSERT_EQ(full.exit_status, 0);
+  const auto complete = page_counts(reference);
+  ASSERT_FALSE(complete.empty()) << full.out;
+
+  // First a kill while a document is surely being written, then kills at random moments, each
+  // run overwriting what the one before left.
+  std::size_t hidden_allowed = 0;
+  {
+    BackgroundRun killed(args_to(out), {{"XDG_DATA_HOME", app_data}});
+    ASSERT_TRUE(wait_until(killed, [&] { return !hidden_names(out).empty(); }));
+    killed.kill_now();
+    hidden_allowed += 1;
+    expect_only_complete_files(complete, hidden_allowed, "killed while writing");
+  }
+  std::mt19937 random(20240607);
+  std::uniform_real_distribution<double> moment(0.0, duration * 1.2);
+  for (int i = 0; i < 8; ++i) {
+    std::vector<std::string> args = args_to(out);
+    args.insert(args.end(), {"-om", "1"});
+    BackgroundRun killed(args, {{"XDG_DATA_HOME", app_data}});
+    const double at = moment(random);
+    killed.wait(at);
+    killed.kill_now();
+    hidden_allowed += 1;
+    expect_only_complete_files(complete, hidden_allowed, "killed after " + std::to_string(at) + " s");
+  }
+
+  // The next run is not misled by what the kills left: with the complete files removed, it
+  // writes every one again, whatever hidden files lie beside them.
+  for (const auto& name : visible_names(out)) unlink(dest(name).c_str());
+  const RunResult next = run(args_to(out));
+  ASSERT_EQ(next.exit_status, 0);
+  EXPECT_EQ(page_counts(out), complete) << next.out;
+  expect_only_complete_files(complete, hidden_allowed, "the next run");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KilledRun,
+                         ::testing::Values(KillCase{"one_per_source", {}},
+                                           KillCase{"combined", {"-bm", "1", "-df", "all.pdf"}}),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+// ---- Interrupted by SIGINT or SIGTERM ---------------------------------------------------------
+
+struct InterruptCase {
+  std::string name;
+  int signal;
+  bool during_copy;  // interrupted while an old-JPEG copy exists, else while a document is written
+};
+void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.name; }
+
+class InterruptedRun : public ConverterTest, public ::testing::WithParamInterface<InterruptCase> {};
+
+TEST_P(InterruptedRun, RemovesItsTemporaryFilesBeforeItEnds) {
+  const InterruptCase& c = GetParam();
+  if (c.during_copy) {
+    TESSCONV_REQUIRE_CORPUS();
+    for (int i = 0; i < 8; ++i) {
+      write_file(in("old-jpeg-" + std::to_string(i) + ".tif"),
+                 read_file(corpus_dir() + "/ojpeg/ojpeg-first-3p.tif"));
+    }
+  } else {
+    write_large_source_set(src);
+  }
+  BackgroundRun run(with_folders({"-bm", "1", "-df", "all.pdf", "-mtif", "all"}),
+                    {{"XDG_DATA_HOME", app_data}});
+  // Stopped at a moment when the temporary file exists, then interrupted.
+  const auto temporary_exists = [&] {
+    return c.during_copy ? !list_dir(app_data).empty() : !hidden_names(out).empty();
+  };
+  bool caught = false;
+  while (!caught && wait_until(run, temporary_exists)) {
+    run.send(SIGSTOP);
+    caught = temporary_exists();
+    if (!caught) run.send(SIGCONT);
+  }
+  ASSERT_TRUE(caught) << "the run ended before it could be interrupted";
+  run.send(c.signal);
+  run.send(SIGCONT);
+  ASSERT_TRUE(run.wait(kRunLimitSeconds)) << "hung";
+  EXPECT_EQ(run.term_signal(), c.signal) << "exit status " << run.exit_status();
+  EXPECT_EQ(list_dir(out), std::vector<std::string>{});
+  EXPECT_EQ(list_dir(app_data), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, InterruptedRun,
+    ::testing::Values(InterruptCase{"sigint_while_writing", SIGINT, false},
+                      InterruptCase{"sigterm_while_writing", SIGTERM, false},
+                      InterruptCase{"sigint_while_copying", SIGINT, true},
+                      InterruptCase{"sigterm_while_copying", SIGTERM, true}),
+    [](const auto& param_info) { return param_info.param.name; });
+
+// ---- Runs side by side ------------------------------------------------------------------------
+
+// Eight runs at once over eight folders whose sources have the same names, old-JPEG multi-page
+// files among them, sharing one application-data folder: each run makes its own copies and
+// converts its own pages, and no copy stays behind.
+TEST(ParallelRuns, SameNamedSourcesSharingTheApplicationDataFolder) {
+  TESSCONV_REQUIRE_CORPUS();
+  TempDir root;
+  const std::string app_data = root.file("appdata");
+  mkdir(app_data.c_str(), 0700);
+  const std::string old_jpeg[] = {"ojpeg-first-3p.tif", "ojpeg-layouts-4p.tif",
+                                  "ojpeg-middle-3p.tif"};
+  constexpr int kRuns = 8;
+  std::vector<std::vector<std::string>> args(kRuns);
+  for (int k = 0; k < kRuns; ++k) {
+    const std::string folder = root.file("run-" + std::to_string(k));
+    for (const char* sub : {"", "/in", "/out", "/reference", "/reference-data"}) {
+      mkdir((folder + sub).c_str(), 0700);
+    }
+    // The same names in every folder; contents that tell the runs apart.
+    write_file(folder + "/in/scan.tif",
+               read_file(corpus_dir() + "/ojpeg/" + old_jpeg[k % 3]));
+    write_file(folder + "/in/more.tif", read_file(corpus_dir() + "/ojpeg/ojpeg-two-ojpeg-2p.tif"));
+    const auto k32 = static_cast<std::uint32_t>(k);
+    ASSERT_EQ(append_gray_pages(folder + "/in/plain.tif", {{100 + 10 * k32, 80}}).size(), 1u);
+    args[static_cast<std::size_t>(k)] = {"-sd", folder + "/in", "-bm", "1", "-df", "all.pdf",
+                                         "-mtif", "all", "-ps", "auto"};
+  }
+
+  // Each folder converted alone first: what its run side by side must give.
+  std::vector<std::vector<PageSize>> expected(kRuns);
+  for (int k = 0; k < kRuns; ++k) {
+    const std::string folder = root.file("run-" + std::to_string(k));
+    std::vector<std::string> a = args[static_cast<std::size_t>(k)];
+    a.insert(a.end(), {"-dd", folder + "/reference"});
+    ASSERT_EQ(run_tessconv(a, {{"XDG_DATA_HOME", folder + "/reference-data"}}).exit_status, 0);
+    expected[static_cast<std::size_t>(k)] = rounded(read_pdf(folder + "/reference/all.pdf").pages);
+    ASSERT_FALSE(expected[static_cast<std::size_t>(k)].empty());
+  }
+
+  std::vector<std::unique_ptr<BackgroundRun>> runs;
+  for (int k = 0; k < kRuns; ++k) {
+    std::vector<std::string> a = args[static_cast<std::size_t>(k)];
+    a.insert(a.end(), {"-dd", root.file("run-" + std::to_string(k) + "/out")});
+    runs.push_back(std::make_unique<BackgroundRun>(a, std::map<std::string, std::string>{
+                                                          {"XDG_DATA_HOME", app_data}}));
+  }
+  for (int k = 0; k < kRuns; ++k) {
+    BackgroundRun& r = *runs[static_cast<std::size_t>(k)];
+    ASSERT_TRUE(r.wait(kRunLimitSeconds)) << "run " << k << " hung";
+    ASSERT_TRUE(r.exited()) << "run " << k << " ended by signal " << r.term_signal();
+    const std::string out = root.file("run-" + std::to_string(k) + "/out");
+    ASSERT_EQ(list_dir(out), std::vector<std::string>{"all.pdf"}) << "run " << k;
+    const CheckResult check = qpdf_check(out + "/all.pdf");
+    EXPECT_EQ(check.exit_code, 0) << "run " << k << ":\n" << check.output;
+    EXPECT_EQ(rounded(read_pdf(out + "/all.pdf").pages), expected[static_cast<std::size_t>(k)])
+        << "run " << k;
+  }
+  EXPECT_EQ(list_dir(app_data), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace tessconv::test
