@@ -5,11 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSCONV_TESTS=OFF
-cmake --build build -j "$(nproc)" --target tessconv
+cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSCONV_TESTS=OFF
+cmake --build build-demo -j "$(nproc)" --target tessconv
 
 mkdir -p out/each
-./build/tessconv -sd samples -dd out/each -mtif all -om 1
-./build/tessconv -sd samples -dd out -bm 1 -df all-samples.pdf -mtif all -ps auto -om 1
+./build-demo/tessconv -sd samples -dd out/each -mtif all -om 1
+./build-demo/tessconv -sd samples -dd out -bm 1 -df all-samples.pdf -mtif all -ps auto -om 1
 echo
 ls -l out/each out/all-samples.pdf

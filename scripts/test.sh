@@ -11,13 +11,13 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 echo "== build and test"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSCONV_TESTS=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 if [ "${TESSCONV_SKIP_SANITIZE:-0}" != "1" ]; then
   echo "== sanitizer build and test"
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSCONV_SANITIZE=ON
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSCONV_SANITIZE=ON -DTESSCONV_TESTS=ON
   cmake --build build-asan -j "$jobs"
   # Every process writes its reports into one folder: the test executables and also the
   # converter binaries they start, whose reports would otherwise only reach a test's captured

@@ -36,6 +36,7 @@ TEST_P(CorpusSweep, EveryFileConvertsOrIsSkippedCleanly) {
   std::size_t skipped = 0;
   std::size_t pdfs = 0;
   std::size_t pages = 0;
+  std::size_t render_failures = 0;
   for (std::size_t f = 0; f < folders.size(); ++f) {
     const std::string dest_folder = out + "/" + std::to_string(f);
     mkdir(dest_folder.c_str(), 0700);
@@ -67,15 +68,18 @@ TEST_P(CorpusSweep, EveryFileConvertsOrIsSkippedCleanly) {
       EXPECT_FALSE(facts.pages.empty()) << pdf;
       pages += facts.pages.size();
       ++pdfs;
-      if (render) {
-        EXPECT_TRUE(renders(pdf, renders_dir.file(std::to_string(pdfs)))) << pdf;
+      if (render && !renders(pdf, renders_dir.file(std::to_string(pdfs)))) {
+        ++render_failures;
+        ADD_FAILURE() << "pdftoppm failed or complained: " << pdf;
       }
     }
   }
   EXPECT_EQ(list_dir(app_data), std::vector<std::string>{});
   std::cout << "[ figures  ] -ps " << GetParam() << ": " << ok + skipped << " files, " << ok
             << " converted (" << pages << " pages), " << skipped << " skipped"
-            << (render ? ", every PDF rendered" : "") << "\n";
+            << (render ? ", " + std::to_string(pdfs - render_failures) + " PDFs rendered cleanly"
+                       : std::string(", not rendered (no pdftoppm)"))
+            << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(PageSizes, CorpusSweep, ::testing::Values("default", "auto"));
