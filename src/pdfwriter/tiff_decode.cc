@@ -244,10 +244,16 @@ bool read_planes(TiffFile& file, const TiffPageInfo& info, RawPlanes* raw, std::
         const std::uint32_t row = s * rps;
         const std::uint32_t rows = std::min(rps, info.height - row);
         const std::size_t want = raw->row_bytes * rows;
+        // Size -1, the whole strip, which must be `want` bytes: given an explicit size, libtiff
+        // reads an uncompressed strip of a file it has not mapped straight from the file,
+        // past the strip's byte count.
+        if (static_cast<std::uint64_t>(TIFFVStripSize64(tif, rows)) != want) {
+          *error = libtiff_error(file, "unsupported sample layout");
+          return false;
+        }
         const tmsize_t got =
             TIFFReadEncodedStrip(tif, p * strips_per_plane + s,
-                                 raw->planes[p].data() + raw->row_bytes * row,
-                                 static_cast<tmsize_t>(want));
+                                 raw->planes[p].data() + raw->row_bytes * row, -1);
         if (got < 0 || static_cast<std::size_t>(got) < want) {
           *error = libtiff_error(file, "cannot decode a strip");
           return false;
@@ -269,8 +275,9 @@ bool read_planes(TiffFile& file, const TiffPageInfo& info, RawPlanes* raw, std::
   for (std::uint32_t p = 0; p < planes; ++p) {
     for (std::uint32_t ty = 0; ty < info.height; ty += info.tile_length) {
       for (std::uint32_t tx = 0; tx < info.width; tx += info.tile_width) {
+        // Size -1, the whole tile, for the reason given for strips above.
         const tmsize_t got = TIFFReadEncodedTile(tif, TIFFComputeTile(tif, tx, ty, 0, static_cast<std::uint16_t>(p)),
-                                                 tile.data(), static_cast<tmsize_t>(tile_bytes));
+                                                 tile.data(), -1);
         if (got < 0) {
           *error = libtiff_error(file, "cannot decode a tile");
           return false;

@@ -246,12 +246,8 @@ bool render_pdf_image(const pdfw::PdfImage& image, Rgb8* out, std::string* error
   return true;
 }
 
-namespace {
-
-// libtiff's RGBA reading with the file opened in `mode`.
-bool read_rgba(const std::string& path, const char* mode, int index, Rgb8* out,
-               std::string* error) {
-  TIFF* tif = TIFFOpen(path.c_str(), mode);
+bool tiff_rgba_as_stored(const std::string& path, int index, Rgb8* out, std::string* error) {
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
   if (tif == nullptr) {
     *error = "cannot open";
     return false;
@@ -281,22 +277,6 @@ bool read_rgba(const std::string& path, const char* mode, int index, Rgb8* out,
   TIFFClose(tif);
   if (!ok) *error = message[0] ? message : "libtiff cannot read the page as RGBA";
   return ok;
-}
-
-}  // namespace
-
-bool tiff_rgba_as_stored(const std::string& path, int index, Rgb8* out, std::string* error) {
-  // The converter reads sources without mapping them ("m"). On a damaged page whose strips do not
-  // hold what its tags say, libtiff's mapped and read paths give different samples, so neither
-  // is an answer to compare with.
-  Rgb8 mapped;
-  if (!read_rgba(path, "rm", index, out, error) || !read_rgba(path, "r", index, &mapped, error))
-    return false;
-  if (mapped.rgb != out->rgb || mapped.alpha != out->alpha) {
-    *error = "libtiff's mapped and read paths disagree on the page";
-    return false;
-  }
-  return true;
 }
 
 }  // namespace tessconv::test

@@ -31,8 +31,7 @@ struct Rgb8 {
 bool render_pdf_image(const pdfw::PdfImage& image, Rgb8* out, std::string* error);
 
 // libtiff's RGBA reading of page `index` (0-based), top row first as stored. False when
-// libtiff's RGBA interface cannot read the page, or reads a damaged page differently with the
-// file mapped and read.
+// libtiff's RGBA interface cannot read the page.
 bool tiff_rgba_as_stored(const std::string& path, int index, Rgb8* out, std::string* error);
 
 }  // namespace tessconv::test
