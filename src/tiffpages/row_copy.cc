@@ -87,8 +87,10 @@ int copy_whole_strips(TIFF* in, TIFF* out, std::uint32_t length, std::uint32_t /
       report_layout_mismatch(in);
       return 0;
     }
-    const tmsize_t got =
-        TIFFReadEncodedStrip(in, strip, strip_buffer.data(), static_cast<tmsize_t>(count));
+    // Size -1, the whole strip (`count` bytes, at most the buffer's size): given an explicit
+    // size, libtiff reads an uncompressed strip of a source it has not mapped straight from the
+    // file, past the strip's byte count.
+    const tmsize_t got = TIFFReadEncodedStrip(in, strip, strip_buffer.data(), -1);
     if (got < 0) {
       TIFFError(TIFFFileName(in), "Error, can't read strip %lu", static_cast<unsigned long>(strip));
       return 0;
