@@ -1,6 +1,3 @@
-// qpdf: smart pointers as std::shared_ptr (no PointerHolder).
-#define POINTERHOLDER_TRANSITION 4
-
 #include "support/pdf_image_check.h"
 
 #include <sys/mman.h>
