@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "pdfwriter/fax_stream.h"
+#include "pdfwriter/import_limits.h"
 #include "pdfwriter/tiff_raw_strips.h"
 
 namespace tessconv::pdfw {
@@ -32,39 +33,42 @@ EolScan scan_eols(const std::uint8_t* data, std::size_t size) {
   return scan;
 }
 
-namespace {
-
-bool bit_at(const std::vector<std::uint8_t>& bytes, std::uint64_t bit) {
-  return bit / 8 < bytes.size() && ((bytes[bit / 8] >> (7 - bit % 8)) & 1) != 0;
+bool append_g3_strip(const std::uint8_t* bytes, std::size_t size, std::uint32_t rows, bool two_d,
+                     bool first, bool last, std::vector<std::uint8_t>* out) {
+  const EolScan scan = scan_eols(bytes, size);
+  const std::size_t r = rows;
+  if (r == 0 || scan.data_before_first || scan.one_bits.size() < r) return false;
+  // In 2-D data a tag bit follows each EOL: 1 for a row coded alone. A strip's first row must
+  // be one, or it would be read against the previous strip's last row.
+  const auto bit_at = [&](std::uint64_t bit) {
+    return bit / 8 < size && ((bytes[bit / 8] >> (7 - bit % 8)) & 1) != 0;
+  };
+  if (two_d && !first && !bit_at(scan.one_bits[0] + 1)) return false;
+  std::size_t keep = size;
+  if (scan.one_bits.size() > r && !last) {
+    // EOLs past the last row's must follow each other with nothing between them but zeros
+    // (and 2-D tag bits): the end-of-page code. The strip is cut where it begins.
+    const std::uint64_t tag = two_d ? 1 : 0;
+    for (std::size_t k = r + 1; k < scan.one_bits.size(); ++k) {
+      if (scan.one_bits[k] - scan.one_bits[k - 1] != scan.zeros[k] + 1 + tag) return false;
+    }
+    const std::uint64_t cut = scan.one_bits[r] - scan.zeros[r];
+    keep = static_cast<std::size_t>((cut + 7) / 8);
+  }  // the last strip keeps its end-of-page code: readers stop after /Rows rows
+  // Whatever bits end the kept part are zeros up to the next strip's first EOL: T.4 fill.
+  out->insert(out->end(), bytes, bytes + keep);
+  return true;
 }
-
-}  // namespace
 
 bool join_g3_strips(const std::vector<std::vector<std::uint8_t>>& strips,
                     const std::vector<std::uint32_t>& rows, bool two_d,
                     std::vector<std::uint8_t>* out) {
   std::vector<std::uint8_t> joined;
   for (std::size_t s = 0; s < strips.size(); ++s) {
-    const std::vector<std::uint8_t>& bytes = strips[s];
-    const EolScan scan = scan_eols(bytes.data(), bytes.size());
-    const std::size_t r = rows[s];
-    if (r == 0 || scan.data_before_first || scan.one_bits.size() < r) return false;
-    // In 2-D data a tag bit follows each EOL: 1 for a row coded alone. A strip's first row must
-    // be one, or it would be read against the previous strip's last row.
-    if (two_d && s > 0 && !bit_at(bytes, scan.one_bits[0] + 1)) return false;
-    std::size_t keep = bytes.size();
-    if (scan.one_bits.size() > r && s + 1 < strips.size()) {
-      // EOLs past the last row's must follow each other with nothing between them but zeros
-      // (and 2-D tag bits): the end-of-page code. The strip is cut where it begins.
-      const std::uint64_t tag = two_d ? 1 : 0;
-      for (std::size_t k = r + 1; k < scan.one_bits.size(); ++k) {
-        if (scan.one_bits[k] - scan.one_bits[k - 1] != scan.zeros[k] + 1 + tag) return false;
-      }
-      const std::uint64_t cut = scan.one_bits[r] - scan.zeros[r];
-      keep = static_cast<std::size_t>((cut + 7) / 8);
-    }  // the last strip keeps its end-of-page code: readers stop after /Rows rows
-    // Whatever bits end the kept part are zeros up to the next strip's first EOL: T.4 fill.
-    joined.insert(joined.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep));
+    if (!append_g3_strip(strips[s].data(), strips[s].size(), rows[s], two_d, s == 0,
+                         s + 1 == strips.size(), &joined)) {
+      return false;
+    }
   }
   *out = std::move(joined);
   return true;
@@ -84,25 +88,28 @@ bool pass_fax_through(TiffFile& file, const TiffPageInfo& info, const PageColor&
     if (!append_raw_strip(file, info, 0, &coded)) return false;
   } else {
     if (g4) return false;  // Group 4 rows refer to the row above: strips cannot simply join
-    std::vector<std::vector<std::uint8_t>> parts(strips);
-    std::vector<std::uint32_t> rows(strips);
+    RawStripReader reader(file, info);
+    const std::uint64_t total = reader.total_size(strips);
+    if (total > kMaxDecodedPageBytes) return false;  // absurd byte counts: let libtiff judge
+    coded.reserve(static_cast<std::size_t>(total));
     for (std::uint32_t s = 0; s < strips; ++s) {
-      if (!append_raw_strip(file, info, s, &parts[s])) return false;
-      rows[s] = rows_in_strip(info, s);
+      const std::uint8_t* data = nullptr;
+      std::size_t size = 0;
+      if (!reader.read(s, &data, &size) ||
+          !append_g3_strip(data, size, rows_in_strip(info, s), two_d, s == 0, s + 1 == strips,
+                           &coded)) {
+        return false;
+      }
     }
-    if (!join_g3_strips(parts, rows, two_d, &coded)) return false;
   }
   // Group 3 2-D: any positive K makes readers take each row's 1-D/2-D tag bit; the page height
   // bounds the 2-D rows that can follow a 1-D one.
   const long long k = g4 ? kFaxGroup4 : (two_d ? static_cast<long long>(info.height) : kFaxGroup3OneD);
+  // Every row of Group 3 data begins with an EOL, often behind T.4 fill zeros that align it
+  // (T4Options bit 2: that is fill, not /EncodedByteAlign, which aligns rows). Readers accept
+  // EOLs and fill without /EndOfLine; with it, MuPDF warns about the fill before the first.
   image->decode = color.decode;
   set_fax_data(image, std::move(coded), k);
-  if (g3) {
-    // libtiff finds every Group 3 row by its EOL, skipping whatever precedes it; /EndOfLine
-    // makes readers do the same. T.4 fill (zeros before an EOL, as T4Options bit 2 promises to
-    // align EOLs) is part of that: it is not /EncodedByteAlign, which aligns rows instead.
-    image->data.decode_parms.push_back({"EndOfLine", ParmValue::boolean(true)});
-  }
   return true;
 }
 

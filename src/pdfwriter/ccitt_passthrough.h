@@ -27,9 +27,14 @@ struct EolScan {
 };
 EolScan scan_eols(const std::uint8_t* data, std::size_t size);
 
-// Joins strips of Group 3 data (rows[i] rows in strip i) into one stream, dropping the
-// end-of-page codes (RTC) that end a strip. False when a strip's rows do not each begin with
-// an EOL, or (2-D) a strip does not begin with a 1-D row.
+// Appends a strip of Group 3 data holding `rows` rows to `out`, the strips before it already
+// there: without the end-of-page code (RTC) that may end it unless it is the `last`. False when
+// its rows do not each begin with an EOL, or (2-D, not the first) it does not begin with a 1-D
+// row.
+bool append_g3_strip(const std::uint8_t* data, std::size_t size, std::uint32_t rows, bool two_d,
+                     bool first, bool last, std::vector<std::uint8_t>* out);
+
+// Joins strips held in vectors (rows[i] rows in strip i) the same way.
 bool join_g3_strips(const std::vector<std::vector<std::uint8_t>>& strips,
                     const std::vector<std::uint32_t>& rows, bool two_d,
                     std::vector<std::uint8_t>* out);

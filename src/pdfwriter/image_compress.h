@@ -11,16 +11,17 @@
 
 namespace tessconv::pdfw {
 
-// Sets image->data (and, for fax streams, adjusts image->decode) to carry `raster`.
-// image->width, height and color must already describe it.
-void compress_image_data(const SampleRaster& raster, PdfImage* image);
+// Sets image->data (and, for fax streams, adjusts image->decode) to carry the samples.
+// image->width, height and color must already describe them. The samples may be consumed
+// (filtered where they lie).
+void compress_image_data(SampleRaster* samples, PdfImage* image);
 
-// The samples as one zlib stream, with PNG predictors (/Predictor 15, a filter chosen per row)
-// when `predict` is true.
-EncodedData deflate_samples(const SampleRaster& raster, bool predict);
+// The samples as one zlib stream; `filter` 1 to 4 puts every row through that PNG filter
+// (Sub, Up, Average, Paeth; /Predictor 15), 0 leaves them as they are.
+EncodedData deflate_samples(const SampleRaster& raster, int filter);
 
-// Whether PNG predictors are worth it for these samples: 8-bit samples of a continuous colour
-// space whose rows, filtered, come out clearly smaller in sum of magnitudes than unfiltered.
-bool predictors_pay(const SampleRaster& raster, bool indexed);
+// The PNG filter worth using for these samples, 0 for none: 8-bit samples of a continuous colour
+// space, judged by compressing sample rows both ways.
+int choose_row_filter(const SampleRaster& raster, bool indexed);
 
 }  // namespace tessconv::pdfw

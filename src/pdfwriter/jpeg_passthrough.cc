@@ -1,5 +1,8 @@
 #include "pdfwriter/jpeg_passthrough.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "pdfwriter/tiff_raw_strips.h"
 
 namespace tessconv::pdfw {
@@ -75,23 +78,22 @@ bool read_jpeg_header(const std::uint8_t* data, std::size_t size, JpegHeader* he
   return true;
 }
 
-bool merge_jpeg_tables(const std::vector<std::uint8_t>& tables,
-                       const std::vector<std::uint8_t>& strip, std::vector<std::uint8_t>* out) {
-  if (strip.size() < 4 || strip[0] != 0xFF || strip[1] != kSoi) return false;
-  std::size_t end = 0;  // where the tables stream's EOI begins
-  const bool ok = walk_segments(tables.data(), tables.size(),
-                                [&](std::uint8_t m, std::size_t at, std::size_t) {
-                                  if (m == kEoi) end = at;
-                                  return m != kEoi && m != kSos;
-                                });
-  if (!ok || end < 2) return false;
-  out->clear();
-  out->reserve(strip.size() + end);
-  out->insert(out->end(), strip.begin(), strip.begin() + 2);
-  out->insert(out->end(), tables.begin() + 2, tables.begin() + static_cast<std::ptrdiff_t>(end));
-  out->insert(out->end(), strip.begin() + 2, strip.end());
+namespace {
+
+// The table segments of an abbreviated JPEG stream (SOI, tables, EOI), as TIFF's JPEGTables
+// holds them: they lie in [2, *end). False when it is no such stream.
+bool table_segments(const std::uint8_t* tables, std::size_t size, std::size_t* end) {
+  std::size_t eoi = 0;
+  const bool ok = walk_segments(tables, size, [&](std::uint8_t m, std::size_t at, std::size_t) {
+    if (m == kEoi) eoi = at;
+    return m != kEoi && m != kSos;
+  });
+  if (!ok || eoi < 2) return false;
+  *end = eoi;
   return true;
 }
+
+}  // namespace
 
 bool pass_jpeg_through(TiffFile& file, const TiffPageInfo& info, const PageColor& color,
                        PdfImage* image) {
@@ -128,19 +130,25 @@ bool pass_jpeg_through(TiffFile& file, const TiffPageInfo& info, const PageColor
                  : strips_in_plane(info) != 1) {
     return false;
   }
-  std::vector<std::uint8_t> strip;
-  if (!append_raw_strip(file, info, 0, &strip)) return false;
-  std::vector<std::uint8_t> stream;
+  // The stream a decoder needs: SOI, the JPEGTables' segments, the strip after its own SOI.
+  // The strip is read in behind room for the tables, and its SOI is then overwritten.
   std::uint32_t tables_size = 0;
   void* tables = nullptr;
+  std::size_t segments_end = 2;
+  const auto* t = static_cast<const std::uint8_t*>(tables);
   if (TIFFGetField(file.tiff(), TIFFTAG_JPEGTABLES, &tables_size, &tables) && tables != nullptr &&
       tables_size > 4) {
-    const auto* t = static_cast<const std::uint8_t*>(tables);
-    if (!merge_jpeg_tables(std::vector<std::uint8_t>(t, t + tables_size), strip, &stream)) {
-      return false;
-    }
-  } else {
-    stream = std::move(strip);
+    t = static_cast<const std::uint8_t*>(tables);
+    if (!table_segments(t, tables_size, &segments_end)) return false;
+  }
+  const std::size_t room = segments_end - 2;  // the segments' bytes
+  std::vector<std::uint8_t> stream(room);
+  if (!append_raw_strip(file, info, 0, &stream)) return false;
+  if (stream.size() < room + 4 || stream[room] != 0xFF || stream[room + 1] != kSoi) return false;
+  if (room > 0) {
+    stream[0] = 0xFF;
+    stream[1] = kSoi;
+    std::copy(t + 2, t + segments_end, stream.begin() + 2);
   }
   JpegHeader h;
   if (!read_jpeg_header(stream.data(), stream.size(), &h)) return false;

@@ -2,8 +2,8 @@
 // JPEGTables merged into the strip's stream, the colour transform stated.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "pdfwriter/page_color.h"
 #include "pdfwriter/pdf_image.h"
@@ -28,11 +28,5 @@ struct JpegHeader {
   int adobe_transform = -1;  // APP14 "Adobe" transform flag, -1 when there is no such marker
 };
 bool read_jpeg_header(const std::uint8_t* data, std::size_t size, JpegHeader* header);
-
-// The stream a JPEG decoder needs: `strip` (SOI, frame, scans, EOI) with the table segments of
-// `tables` (an abbreviated SOI ... EOI stream, as TIFF's JPEGTables holds) inserted after its
-// SOI. False when either is not a JPEG stream.
-bool merge_jpeg_tables(const std::vector<std::uint8_t>& tables,
-                       const std::vector<std::uint8_t>& strip, std::vector<std::uint8_t>* out);
 
 }  // namespace tessconv::pdfw

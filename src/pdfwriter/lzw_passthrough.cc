@@ -1,7 +1,10 @@
 #include "pdfwriter/lzw_passthrough.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
+#include "pdfwriter/import_limits.h"
 #include "pdfwriter/tiff_raw_strips.h"
 
 namespace tessconv::pdfw {
@@ -19,14 +22,27 @@ int width_for(std::uint32_t next) {
   return next >= 2047 ? 12 : next >= 1023 ? 11 : next >= 511 ? 10 : 9;
 }
 
+// Most-significant-bit-first code reader with a 64-bit buffer.
 class MsbReader {
  public:
   MsbReader(const std::uint8_t* d, std::size_t size) : d_(d), size_(size) {}
   bool read(int width, std::uint32_t* code) {
-    while (count_ < width) {
-      if (in_ >= size_) return false;
-      buf_ = (buf_ << 8) | d_[in_++];
-      count_ += 8;
+    if (count_ < width) {
+      if (in_ + 8 <= size_) {
+        std::uint64_t w;
+        std::memcpy(&w, d_ + in_, 8);
+        if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+        const int take = (64 - count_) / 8;  // whole bytes that fit beside what is buffered
+        buf_ = take == 8 ? w : (buf_ << (8 * take)) | (w >> (64 - 8 * take));
+        in_ += static_cast<std::size_t>(take);
+        count_ += 8 * take;
+      } else {
+        while (count_ <= 56 && in_ < size_) {
+          buf_ = (buf_ << 8) | d_[in_++];
+          count_ += 8;
+        }
+        if (count_ < width) return false;
+      }
     }
     count_ -= width;
     *code = static_cast<std::uint32_t>(buf_ >> count_) & ((1u << width) - 1);
@@ -41,28 +57,6 @@ class MsbReader {
   int count_ = 0;
 };
 
-class MsbWriter {
- public:
-  explicit MsbWriter(std::vector<std::uint8_t>* out) : out_(out) {}
-  void write(std::uint32_t code, int width) {
-    buf_ = (buf_ << width) | code;
-    count_ += width;
-    while (count_ >= 8) {
-      count_ -= 8;
-      out_->push_back(static_cast<std::uint8_t>(buf_ >> count_));
-    }
-  }
-  void flush() {
-    if (count_ > 0) out_->push_back(static_cast<std::uint8_t>(buf_ << (8 - count_)));
-    count_ = 0;
-  }
-
- private:
-  std::vector<std::uint8_t>* out_;
-  std::uint64_t buf_ = 0;
-  int count_ = 0;
-};
-
 // Reads a strip's codes as libtiff's decoder does, tracking only the length of each table
 // entry. Calls emit(code, width) for each code up to the one that completes `size` bytes (the
 // strip's leading Clear included) and leaves in `end_width` the width of the code that would
@@ -70,9 +64,9 @@ class MsbWriter {
 // cannot have, fills the table, or ends short of `size` bytes (or, `exact`, passes it within
 // a code).
 template <typename Emit>
-bool walk_strip(const std::vector<std::uint8_t>& strip, std::uint64_t size, bool exact,
-                int* end_width, Emit emit) {
-  MsbReader in(strip.data(), strip.size());
+bool walk_strip(const std::uint8_t* strip, std::size_t strip_size, std::uint64_t size,
+                bool exact, int* end_width, Emit emit) {
+  MsbReader in(strip, strip_size);
   std::array<std::uint16_t, kTableSize> length;
   std::uint32_t code = 0;
   if (!in.read(9, &code) || code != kClear) return false;
@@ -96,12 +90,11 @@ bool walk_strip(const std::vector<std::uint8_t>& strip, std::uint64_t size, bool
       n = 1;
     } else {
       if (code > next || next >= kTableSize) return false;
-      const std::uint32_t made = length[prev] + 1u;  // prev's string and one more byte
+      const std::uint32_t made = (prev < 256 ? 1u : length[prev]) + 1u;  // prev's string and a byte
       n = code == next ? made : (code < 256 ? 1u : length[code]);
       length[next] = static_cast<std::uint16_t>(made);
       ++next;
     }
-    if (code < 256) length[code] = 1;
     emit(code, width);
     decoded += n;
     prev = code;
@@ -113,29 +106,52 @@ bool walk_strip(const std::vector<std::uint8_t>& strip, std::uint64_t size, bool
 
 }  // namespace
 
+void LzwJoiner::put(std::uint32_t code, int width) {
+  bits_ = (bits_ << width) | code;
+  count_ += width;
+  if (count_ >= 32) {
+    count_ -= 32;
+    const auto word = static_cast<std::uint32_t>(bits_ >> count_);
+    out_->insert(out_->end(), {static_cast<std::uint8_t>(word >> 24),
+                               static_cast<std::uint8_t>(word >> 16),
+                               static_cast<std::uint8_t>(word >> 8),
+                               static_cast<std::uint8_t>(word)});
+  }
+}
+
+bool LzwJoiner::add(const std::uint8_t* strip, std::size_t size, std::uint64_t decoded_size) {
+  bool leading = true;
+  return walk_strip(strip, size, decoded_size, true, &width_, [&](std::uint32_t code, int w) {
+    // The strip's opening Clear goes at the width the decoder has reached by then; after it
+    // the decoder counts the strip's table from the start, as the strip's own codes did.
+    put(code, leading ? width_ : w);
+    leading = false;
+  });
+}
+
+void LzwJoiner::finish() {
+  put(kEnd, width_);
+  while (count_ > 0) {
+    const int take = count_ >= 8 ? 8 : count_;
+    count_ -= take;
+    out_->push_back(static_cast<std::uint8_t>((bits_ >> count_) << (8 - take)));
+  }
+}
+
 bool check_lzw_strip(const std::vector<std::uint8_t>& strip, std::uint64_t min_size) {
   int width = 0;
-  return walk_strip(strip, min_size, false, &width, [](std::uint32_t, int) {});
+  return walk_strip(strip.data(), strip.size(), min_size, false, &width, [](std::uint32_t, int) {});
 }
 
 bool join_lzw_strips(const std::vector<std::vector<std::uint8_t>>& strips,
                      const std::vector<std::uint64_t>& sizes, std::vector<std::uint8_t>* out) {
   if (strips.empty() || strips.size() != sizes.size()) return false;
   std::vector<std::uint8_t> joined;
-  MsbWriter writer(&joined);
-  int width = 9;  // the decoder's code width where the next strip begins
+  LzwJoiner joiner(&joined);
   for (std::size_t i = 0; i < strips.size(); ++i) {
-    bool leading = true;
-    const bool ok = walk_strip(strips[i], sizes[i], true, &width, [&](std::uint32_t code, int w) {
-      // The strip's opening Clear goes at the width the decoder has reached by then; after it
-      // the decoder counts the strip's table from the start, as the strip's own codes did.
-      writer.write(code, leading ? width : w);
-      leading = false;
-    });
-    if (!ok) return false;
+    if (!joiner.add(strips[i].data(), strips[i].size(), sizes[i])) return false;
   }
-  writer.write(kEnd, width);
-  writer.flush();
+  joiner.finish();
   *out = std::move(joined);
   return true;
 }
@@ -153,13 +169,20 @@ bool pass_lzw_through(TiffFile& file, const TiffPageInfo& info, const PageColor&
     if (!append_raw_strip(file, info, 0, &coded)) return false;
     if (!check_lzw_strip(coded, row_bytes * info.height)) return false;
   } else {
-    std::vector<std::vector<std::uint8_t>> parts(strips);
-    std::vector<std::uint64_t> sizes(strips);
+    RawStripReader reader(file, info);
+    const std::uint64_t total = reader.total_size(strips);
+    if (total > kMaxDecodedPageBytes) return false;  // absurd byte counts: let libtiff judge
+    coded.reserve(static_cast<std::size_t>(total + 4u * strips + 8));
+    LzwJoiner joiner(&coded);
     for (std::uint32_t s = 0; s < strips; ++s) {
-      if (!append_raw_strip(file, info, s, &parts[s])) return false;
-      sizes[s] = row_bytes * rows_in_strip(info, s);
+      const std::uint8_t* data = nullptr;
+      std::size_t size = 0;
+      if (!reader.read(s, &data, &size) ||
+          !joiner.add(data, size, row_bytes * rows_in_strip(info, s))) {
+        return false;
+      }
     }
-    if (!join_lzw_strips(parts, sizes, &coded)) return false;
+    joiner.finish();
   }
   image->decode = color.decode;
   image->bits_per_component = info.bits;

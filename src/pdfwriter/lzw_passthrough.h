@@ -20,10 +20,29 @@ namespace tessconv::pdfw {
 bool pass_lzw_through(TiffFile& file, const TiffPageInfo& info, const PageColor& color,
                       PdfImage* image);
 
-// Joins LZW strips, strip i decoding to exactly sizes[i] bytes, into one LZW stream that
-// decodes to their concatenation: each strip's codes are copied at the widths the decoder
-// reads them, behind a Clear code, and one end-of-data code ends the whole. False when a strip
-// does not begin with a Clear code, holds an impossible code or decodes to another size.
+// Joins LZW strips into one LZW stream that decodes to their concatenation: each strip's codes
+// are copied at the widths the decoder reads them, behind a Clear code, and one end-of-data
+// code ends the whole.
+class LzwJoiner {
+ public:
+  // Appends to `out`, which should have room reserved for the strips' bytes.
+  explicit LzwJoiner(std::vector<std::uint8_t>* out) : out_(out) {}
+  // Adds a strip that must decode to exactly `decoded_size` bytes. False (and the joiner is
+  // spent) when it does not begin with a Clear code, holds an impossible code or decodes to
+  // another size.
+  bool add(const std::uint8_t* strip, std::size_t size, std::uint64_t decoded_size);
+  // Ends the joined stream.
+  void finish();
+
+ private:
+  void put(std::uint32_t code, int width);
+  std::vector<std::uint8_t>* out_;
+  std::uint64_t bits_ = 0;  // not yet written, most significant first
+  int count_ = 0;
+  int width_ = 9;  // the decoder's code width where the next strip begins
+};
+
+// The same for strips held in vectors, strip i decoding to sizes[i] bytes.
 bool join_lzw_strips(const std::vector<std::vector<std::uint8_t>>& strips,
                      const std::vector<std::uint64_t>& sizes, std::vector<std::uint8_t>* out);
 

@@ -10,6 +10,7 @@
 
 #include "pdfwriter/tiff_import.h"
 #include "support/pdf_image_check.h"
+#include "support/scan_page_fixture.h"
 #include "support/test_support.h"
 #include "support/tiff_fixture.h"
 
@@ -36,31 +37,6 @@ template <typename F>
 TiffPageSpec with(TiffPageSpec s, F change) {
   change(s);
   return s;
-}
-
-// Scan-like content: mostly white with dark blocks and strokes, so that fax and predictor codecs
-// see what they are made for (and several LZW tables fill up on the larger pages).
-Bytes scan_like(const TiffPageSpec& s) {
-  const std::size_t rb = test::row_bytes(s);
-  Bytes out(rb * s.height, 0);
-  std::uint32_t state = 12345;
-  for (std::uint32_t y = 0; y < s.height; ++y) {
-    for (std::size_t x = 0; x < rb; ++x) {
-      state = state * 1103515245u + 12345u;
-      const bool ink = ((x / 7 + y / 5) % 9 == 0) || (y % 23 < 2 && x % 31 < 20);
-      std::uint8_t v = ink ? (s.bits == 1 ? std::uint8_t{0xFF} : static_cast<std::uint8_t>(state >> 24)) : 0;
-      if (s.photometric == PHOTOMETRIC_MINISBLACK || s.photometric == PHOTOMETRIC_RGB ||
-          s.photometric == PHOTOMETRIC_YCBCR) {
-        v = static_cast<std::uint8_t>(~v);  // white paper
-      }
-      out[y * rb + x] = v;
-    }
-  }
-  const std::size_t used = std::size_t{s.width} * s.spp * s.bits % 8;
-  if (used != 0) {
-    for (std::uint32_t y = 0; y < s.height; ++y) out[(y + 1) * rb - 1] &= static_cast<std::uint8_t>(0xFF << (8 - used));
-  }
-  return out;
 }
 
 // The page as libtiff decodes it, YCbCr JPEG data converted to RGB by libjpeg.
@@ -135,7 +111,7 @@ TEST_P(PassThroughTest, DecodesToTheTiffSamples) {
   test::TempDir dir;
   const std::string path = dir.file("p.tif");
   TiffPageSpec spec = c.spec;
-  spec.samples = scan_like(spec);
+  spec.samples = test::scan_like_samples(spec);
   ASSERT_TRUE(test::write_tiff(path, {spec}));
 
   PdfImage image;
@@ -210,11 +186,11 @@ INSTANTIATE_TEST_SUITE_P(
                       [](TiffPageSpec& s) { s.fill_order = FILLORDER_LSB2MSB; }),
                  "CCITTFaxDecode", Stream::own_bytes, {{"K", -1}, {"BlackIs1", 1}}},
         PassCase{"g3_1d_one_strip", page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3),
-                 "CCITTFaxDecode", Stream::own_bytes, {{"K", 0}, {"EndOfLine", 1}}},
+                 "CCITTFaxDecode", Stream::own_bytes, {{"K", 0}, {"EndOfBlock", 0}}},
         PassCase{"g3_2d_fill_bits_one_strip",
                  with(page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3),
                       [](TiffPageSpec& s) { s.extra_tags = t4(GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS); }),
-                 "CCITTFaxDecode", Stream::own_bytes, {{"K", 120}, {"EndOfLine", 1}}},
+                 "CCITTFaxDecode", Stream::own_bytes, {{"K", 120}}},
         PassCase{"g3_1d_strips_joined", page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3, 17),
                  "CCITTFaxDecode", Stream::joined, {{"K", 0}, {"Rows", 120}}},
         PassCase{"g3_2d_strips_joined_fillorder2",

@@ -19,7 +19,7 @@ namespace {
 // The decoded samples of a page as libtiff hands them out: one buffer per plane, each of
 // `height` rows of `row_bytes`.
 struct RawPlanes {
-  std::vector<std::vector<std::uint8_t>> planes;
+  std::vector<ScratchBytes> planes;
   std::size_t row_bytes = 0;
 };
 
@@ -43,7 +43,17 @@ bool read_planes(TiffFile& file, const TiffPageInfo& info, RawPlanes* raw, std::
     return false;
   }
   raw->row_bytes = static_cast<std::size_t>(row_bytes);
-  raw->planes.assign(planes, std::vector<std::uint8_t>(raw->row_bytes * info.height));
+  raw->planes.resize(planes);
+  for (ScratchBytes& plane : raw->planes) {
+    // A byte a row to spare: samples carried as they are get PNG-filtered where they lie.
+    plane.reserve((raw->row_bytes + 1) * info.height);
+    // Rows that end inside a byte are zeroed first: not every codec writes the padding bits.
+    if (row_bits % 8 != 0) {
+      plane.assign(raw->row_bytes * info.height, 0);
+    } else {
+      plane.resize(raw->row_bytes * info.height);
+    }
+  }
 
   if (!info.tiled) {
     const std::uint32_t rps = info.rows_per_strip;
@@ -188,6 +198,7 @@ void extract(const RawPlanes& raw, const TiffPageInfo& info, const std::vector<C
   out->channels = static_cast<int>(maps.size());
   out->bits = out_bits;
   const std::size_t out_rb = out->row_bytes();
+  out->samples.reserve((out_rb + 1) * info.height);  // room to filter in place
   out->samples.assign(out_rb * info.height, 0);
   const bool separate = info.planar == PLANARCONFIG_SEPARATE;
   const std::size_t spp_in_plane = info.samples_in_plane();
@@ -213,6 +224,7 @@ void extract8(const RawPlanes& raw, const TiffPageInfo& info, const std::vector<
   out->channels = static_cast<int>(maps.size());
   out->bits = 8;
   const std::size_t n = maps.size();
+  out->samples.reserve((out->row_bytes() + 1) * info.height);  // room to filter in place
   out->samples.resize(out->row_bytes() * info.height);
   const std::uint8_t* in = raw.planes[0].data();
   std::uint8_t* o = out->samples.data();

@@ -94,6 +94,8 @@ bool TiffFile::open(const std::string& path) {
     error_ = "out of memory";
     return false;
   }
+  // Memory-mapped, as libtiff opens files by default: without the map libtiff reads some
+  // malformed uncompressed strips past their byte counts instead of refusing them.
   tif_ = TIFFOpenExt(path.c_str(), "r", opts);
   TIFFOpenOptionsFree(opts);
   if (tif_ == nullptr && error_.empty()) error_ = "not a TIFF file";

@@ -17,12 +17,12 @@ namespace tessconv::pdfw {
 
 namespace {
 
-std::unique_ptr<PdfImage> make_smask(const DecodedPage& page) {
+std::unique_ptr<PdfImage> make_smask(DecodedPage& page) {
   auto mask = std::make_unique<PdfImage>();
   mask->width = page.alpha.width;
   mask->height = page.alpha.height;
   mask->color.family = ColorFamily::device_gray;
-  compress_image_data(page.alpha, mask.get());
+  compress_image_data(&page.alpha, mask.get());
   mask->matte = page.matte;
   return mask;
 }
@@ -87,7 +87,7 @@ bool load_page(const std::string& path, int page, const ImportOptions& options, 
   if (!decode_tiff_samples(file, info, color, options.allow_smask, &decoded, error)) return false;
   out.color = std::move(decoded.space);
   out.decode = std::move(decoded.decode);
-  compress_image_data(decoded.color, &out);
+  compress_image_data(&decoded.color, &out);
   if (decoded.has_alpha) out.smask = make_smask(decoded);
   *image = std::move(out);
   return true;

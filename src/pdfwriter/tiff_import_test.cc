@@ -425,6 +425,8 @@ struct GeometryCase {
   double height;
 };
 
+void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.name; }
+
 class ImportGeometryTest : public ::testing::TestWithParam<GeometryCase> {};
 
 TEST_P(ImportGeometryTest, NaturalSizeAndOrientationComeFromTheTags) {

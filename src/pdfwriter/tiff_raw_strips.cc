@@ -26,6 +26,29 @@ bool append_raw_strip(TiffFile& file, const TiffPageInfo& info, std::uint32_t st
   return true;
 }
 
+bool RawStripReader::read(std::uint32_t strip, const std::uint8_t** data, std::size_t* size) {
+  TIFF* tif = file_.tiff();
+  const std::uint32_t count = info_.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  if (strip >= count) return false;
+  const std::uint64_t bytes = TIFFGetStrileByteCount(tif, strip);
+  if (bytes == 0 || bytes > kMaxLibtiffAllocation) return false;
+  if (buffer_.size() < bytes) buffer_.resize(static_cast<std::size_t>(bytes));
+  const tmsize_t got =
+      info_.tiled ? TIFFReadRawTile(tif, strip, buffer_.data(), static_cast<tmsize_t>(bytes))
+                  : TIFFReadRawStrip(tif, strip, buffer_.data(), static_cast<tmsize_t>(bytes));
+  if (got != static_cast<tmsize_t>(bytes)) return false;
+  if (info_.fill_order == FILLORDER_LSB2MSB) TIFFReverseBits(buffer_.data(), got);
+  *data = buffer_.data();
+  *size = static_cast<std::size_t>(bytes);
+  return true;
+}
+
+std::uint64_t RawStripReader::total_size(std::uint32_t count) const {
+  std::uint64_t total = 0;
+  for (std::uint32_t s = 0; s < count; ++s) total += TIFFGetStrileByteCount(file_.tiff(), s);
+  return total;
+}
+
 std::uint32_t strips_in_plane(const TiffPageInfo& info) {
   return (info.height + info.rows_per_strip - 1) / info.rows_per_strip;
 }

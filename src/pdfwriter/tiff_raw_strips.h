@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pdfwriter/page_color.h"
+#include "pdfwriter/sample_raster.h"
 #include "pdfwriter/tiff_file.h"
 #include "pdfwriter/tiff_page_info.h"
 
@@ -16,6 +17,23 @@ namespace tessconv::pdfw {
 // bit first after that). False when the strip cannot be read in full.
 bool append_raw_strip(TiffFile& file, const TiffPageInfo& info, std::uint32_t strip,
                       std::vector<std::uint8_t>* out);
+
+// Reads a page's strips one after the other into one buffer that is reused, for the paths that
+// walk or join them.
+class RawStripReader {
+ public:
+  RawStripReader(TiffFile& file, const TiffPageInfo& info) : file_(file), info_(info) {}
+  // Strip `strip`'s stored bytes, with FillOrder applied as append_raw_strip does; valid until
+  // the next read. False when the strip cannot be read in full.
+  bool read(std::uint32_t strip, const std::uint8_t** data, std::size_t* size);
+  // The stored bytes of the first `count` strips together (an upper bound for a joined stream).
+  std::uint64_t total_size(std::uint32_t count) const;
+
+ private:
+  TiffFile& file_;
+  const TiffPageInfo& info_;
+  ScratchBytes buffer_;
+};
 
 // Strips of one plane, and the rows strip `index` holds.
 std::uint32_t strips_in_plane(const TiffPageInfo& info);
