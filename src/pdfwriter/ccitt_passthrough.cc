@@ -74,6 +74,28 @@ bool join_g3_strips(const std::vector<std::vector<std::uint8_t>>& strips,
   return true;
 }
 
+namespace {
+
+// Readers treat damaged fax data in different ways: one stops at the bad row, another draws
+// noise, a third refuses the page. The file's own data passes through only when libtiff decodes
+// every strip of it without an error or a warning; damaged data is decoded and coded afresh, so
+// that every reader shows what libtiff read.
+bool fax_data_decodes_cleanly(TiffFile& file) {
+  TIFF* tif = file.tiff();
+  const tmsize_t strip_size = TIFFStripSize(tif);
+  if (strip_size <= 0 || static_cast<std::uint64_t>(strip_size) > kMaxDecodedPageBytes) return false;
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(strip_size));
+  file.clear_error();
+  const int warnings_before = file.warnings();
+  const std::uint32_t strips = TIFFNumberOfStrips(tif);
+  for (std::uint32_t s = 0; s < strips; ++s) {
+    if (TIFFReadEncodedStrip(tif, s, rows.data(), strip_size) < 0) return false;
+  }
+  return file.error().empty() && file.warnings() == warnings_before;
+}
+
+}  // namespace
+
 bool pass_fax_through(TiffFile& file, const TiffPageInfo& info, const PageColor& color,
                       PdfImage* image) {
   const bool g3 = info.compression == COMPRESSION_CCITTFAX3;
@@ -81,6 +103,7 @@ bool pass_fax_through(TiffFile& file, const TiffPageInfo& info, const PageColor&
   if ((!g3 && !g4) || info.bits != 1 || info.spp != 1 || !samples_pass_unchanged(info, color)) {
     return false;
   }
+  if (!fax_data_decodes_cleanly(file)) return false;
   const bool two_d = (info.t4_options & GROUP3OPT_2DENCODING) != 0;
   const std::uint32_t strips = strips_in_plane(info);
   std::vector<std::uint8_t> coded;

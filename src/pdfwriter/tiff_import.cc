@@ -3,6 +3,7 @@
 #include <new>
 
 #include "pdfwriter/ccitt_passthrough.h"
+#include "pdfwriter/import_limits.h"
 #include "pdfwriter/flate_passthrough.h"
 #include "pdfwriter/image_compress.h"
 #include "pdfwriter/jpeg_passthrough.h"
@@ -25,6 +26,16 @@ std::unique_ptr<PdfImage> make_smask(DecodedPage& page) {
   compress_image_data(&page.alpha, mask.get());
   mask->matte = page.matte;
   return mask;
+}
+
+// Whether the page's decoded samples fit the importer's limit. Checked before any path, also the
+// ones that pass compressed data through: a reader of the PDF decodes what we pass on, so a small
+// file claiming a huge page must not reach the document either way.
+bool within_page_limit(const TiffPageInfo& info) {
+  const std::uint64_t row_bits = std::uint64_t{info.width} * info.spp * info.bits;
+  const std::uint64_t row_bytes = (row_bits + 7) / 8;
+  return row_bytes <= kMaxDecodedPageBytes &&
+         (info.height == 0 || row_bytes <= kMaxDecodedPageBytes / info.height);
 }
 
 // The page's own compressed data, where a PDF filter can carry it.
@@ -63,6 +74,10 @@ bool load_page(const std::string& path, int page, const ImportOptions& options, 
   }
   TiffPageInfo info;
   if (!read_page_info(file.tiff(), &info, error)) return false;
+  if (!within_page_limit(info)) {
+    *error = "the page is too large to convert";
+    return false;
+  }
 
   PdfImage out;
   out.width = info.width;
