@@ -41,6 +41,19 @@ class BitReader {
     buf_ >>= n;
     count_ -= n;
   }
+  // At least 48 bits buffered afterwards (zeros past the end): enough for a length or literal
+  // code, its extra bits, a distance code and its extra bits, read unchecked.
+  void ensure() {
+    if (count_ < 48) refill();
+  }
+  std::uint32_t peek_unchecked(int n) const {
+    return static_cast<std::uint32_t>(buf_ & ((std::uint64_t{1} << n) - 1));
+  }
+  std::uint32_t take_unchecked(int n) {
+    const std::uint32_t v = peek_unchecked(n);
+    drop(n);
+    return v;
+  }
   std::uint32_t bits(int n) {
     if (n == 0) return 0;
     const std::uint32_t v = peek(n);
@@ -49,6 +62,9 @@ class BitReader {
   }
   std::uint64_t position() const { return std::uint64_t{in_} * 8 - static_cast<std::uint64_t>(count_); }
   bool overrun() const { return position() > std::uint64_t{size_} * 8; }
+  // Zero bits past the end still decode to symbols: a walk that has gone well beyond the data
+  // (further than any code reaches) stops on this.
+  bool far_past_end() const { return in_ > size_ + 16; }
   // Moves to the next byte boundary and returns the byte index there.
   std::size_t align() {
     const std::uint64_t byte = (position() + 7) / 8;
@@ -71,7 +87,7 @@ class BitReader {
   int count_ = 0;
 };
 
-constexpr int kFastBits = 10;
+constexpr int kFastBits = 11;
 constexpr int kMaxBits = 15;
 
 // A canonical Huffman code: a table for codes of up to kFastBits bits (indexed by the next bits
@@ -121,6 +137,16 @@ struct Huffman {
     return true;
   }
 
+  // Decodes one symbol after in.ensure(); -1 for a bit pattern that is no code.
+  int decode_ensured(BitReader& in) const {
+    const std::uint16_t e = fast[in.peek_unchecked(kFastBits)];
+    if (e != 0) {
+      in.drop(e & 15);
+      return e >> 4;
+    }
+    return decode(in);
+  }
+
   // Decodes one symbol; -1 for a bit pattern that is no code.
   int decode(BitReader& in) const {
     const std::uint16_t e = fast[in.peek(kFastBits)];
@@ -160,24 +186,25 @@ bool walk_codes(BitReader& in, const Huffman& lit, const Huffman& dist, std::uin
                 std::uint64_t* decoded) {
   std::uint64_t out = *decoded;
   for (;;) {
-    const int sym = lit.decode(in);
-    if (sym < 0) return false;
+    in.ensure();
+    if (in.far_past_end()) return false;
+    const int sym = lit.decode_ensured(in);
     if (sym < 256) {
-      ++out;
-    } else if (sym == 256) {
-      break;
-    } else {
-      const int l = sym - 257;
-      if (l >= 29) return false;
-      const std::uint64_t length = kLengthBase[l] + in.bits(kLengthExtra[l]);
-      const int d = dist.decode(in);
-      if (d < 0 || d >= 30) return false;
-      const std::uint64_t distance = kDistBase[d] + in.bits(kDistExtra[d]);
-      if (distance > out) return false;  // before the start of the stream
-      out += length;
+      if (sym < 0 || ++out > max) return false;
+      continue;
     }
-    if (out > max || in.overrun()) return false;
+    if (sym == 256) break;
+    const int l = sym - 257;
+    if (l >= 29) return false;
+    const std::uint64_t length = kLengthBase[l] + in.take_unchecked(kLengthExtra[l]);
+    const int d = dist.decode_ensured(in);
+    if (d < 0 || d >= 30) return false;
+    const std::uint64_t distance = kDistBase[d] + in.take_unchecked(kDistExtra[d]);
+    if (distance > out) return false;  // before the start of the stream
+    out += length;
+    if (out > max) return false;
   }
+  if (out > max || in.overrun()) return false;
   *decoded = out;
   return true;
 }

@@ -18,11 +18,11 @@ void set_fax_data(PdfImage* image, std::vector<std::uint8_t> coded, long long k)
       {"K", ParmValue::integer(k)},
       {"Columns", ParmValue::integer(image->width)},
       {"Rows", ParmValue::integer(image->height)},
-      {"BlackIs1", ParmValue::boolean(!inverted)},
       // Stop after Rows rows: strips need not end with an end-of-block code, and whatever
       // follows the last row (fill, padding) must not be read as more rows.
       {"EndOfBlock", ParmValue::boolean(false)},
   };
+  if (!inverted) d.decode_parms.push_back({"BlackIs1", ParmValue::boolean(true)});
 }
 
 }  // namespace tessconv::pdfw

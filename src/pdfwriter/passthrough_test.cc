@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // CCITT.
         PassCase{"g4_one_strip", page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4),
-                 "CCITTFaxDecode", Stream::own_bytes, {{"K", -1}, {"Columns", 300}, {"Rows", 120}, {"BlackIs1", 0}}},
+                 "CCITTFaxDecode", Stream::own_bytes, {{"K", -1}, {"Columns", 300}, {"Rows", 120}, {"EndOfBlock", 0}}},
         PassCase{"g4_one_strip_minisblack_fillorder2",
                  with(page(203, 90, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_CCITTFAX4),
                       [](TiffPageSpec& s) { s.fill_order = FILLORDER_LSB2MSB; }),

@@ -415,6 +415,36 @@ TEST(TiffImport, LoadsTheRequestedPage) {
   }
 }
 
+TEST(TiffImport, PagesLibtiffConvertsKeepTheStoredRowOrderInEveryOrientation) {
+  // YCbCr pages go through libtiff's RGBA conversion, which flips rasters for some
+  // orientations unless told otherwise: the samples must not depend on the Orientation tag.
+  test::TempDir dir;
+  std::vector<TiffPageSpec> pages;
+  for (std::uint16_t orientation = 1; orientation <= 8; ++orientation) {
+    TiffPageSpec spec = page(24, 10, 8, 3, PHOTOMETRIC_YCBCR, COMPRESSION_NONE);
+    spec.orientation = orientation;
+    spec.samples = test::pattern_samples(spec, 5);
+    spec.extra_tags = [](TIFF* tf) { TIFFSetField(tf, TIFFTAG_YCBCRSUBSAMPLING, 1, 1); };
+    pages.push_back(spec);
+  }
+  const std::string path = dir.file("ycbcr.tif");
+  ASSERT_TRUE(test::write_tiff(path, pages));
+  Bytes upright;
+  for (int n = 1; n <= 8; ++n) {
+    PdfImage image;
+    std::string error;
+    ASSERT_TRUE(load_tiff_page(path, n, ImportOptions{}, &image, &error)) << error;
+    EXPECT_EQ(image.orientation, n);
+    Bytes samples;
+    ASSERT_TRUE(test::decode_image_samples(image, &samples, &error)) << error;
+    if (n == 1) {
+      upright = samples;
+    } else {
+      EXPECT_TRUE(samples == upright) << "orientation " << n << " changed the samples";
+    }
+  }
+}
+
 struct GeometryCase {
   const char* name;
   float xres;

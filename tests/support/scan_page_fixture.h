@@ -9,9 +9,9 @@
 
 namespace tessconv::test {
 
-// Samples for `spec` (contiguous scanlines as write_tiff takes them). Paper is white for
+// Samples for `page` (contiguous scanlines as write_tiff takes them). Paper is white for
 // min-is-black, RGB and YCbCr pages (samples 255) and for min-is-white ones (samples 0);
 // bilevel marks are solid, deeper ones vary.
-std::vector<std::uint8_t> scan_like_samples(const TiffPageSpec& spec);
+std::vector<std::uint8_t> scan_like_samples(const TiffPageSpec& page);
 
 }  // namespace tessconv::test
