@@ -147,7 +147,7 @@ def pdf_page_count(path):
     return int(result.stdout.split()[0])
 
 
-def measure_document(name, tools, in_dir, out_dir, rounds, warmup, expected_pages, keep):
+def measure_document(name, tools, in_dir, out_dir, rounds, warmup, expected_pages, keep, with_floor=True):
     """Runs copy, floor and tessconv `rounds` times; returns per-tool lists of Runs and problems."""
     inputs = sorted(os.path.join(in_dir, f) for f in os.listdir(in_dir))
     shutil.rmtree(out_dir, ignore_errors=True)
@@ -159,7 +159,7 @@ def measure_document(name, tools, in_dir, out_dir, rounds, warmup, expected_page
     }
     commands = {
         "copy": ["cat"] + inputs,
-        "floor": [tools["floor"], outputs["floor"]] + inputs,
+        "floor": [tools["floor"], outputs["floor"]] + inputs if with_floor else None,
         "tessconv": [tools["tessconv"], "-sd", in_dir, "-dd", out_dir, "-bm", "1", "-df", "out.pdf",
                      "-mtif", "all", "-ps", "auto", "-om", "1", "-bs", "0"] if tools["tessconv"] else None,
     }
@@ -180,7 +180,7 @@ def measure_document(name, tools, in_dir, out_dir, rounds, warmup, expected_page
             if run.code != 0:
                 problem = "exit status %d\n%s" % (run.code, run.message.strip())
             elif not os.path.exists(outputs[tool]) or os.path.getsize(outputs[tool]) == 0:
-                problem = "exit status 0 but no output file %s; its console output:\n%s" % (
+                problem = "exit status 0 but no output file %s\nconsole output:\n%s" % (
                     outputs[tool], run.message.strip() or "(none)")
             elif tool == "tessconv":
                 with open(outputs[tool], "rb") as f:
@@ -241,6 +241,8 @@ def main():
     parser.add_argument("--long-runs", type=int, default=1, help="timed runs per long document (default 1)")
     parser.add_argument("--classes", default="abcdefgh", help="class letters to run (default abcdefgh)")
     parser.add_argument("--no-long", action="store_true", help="skip the long documents")
+    parser.add_argument("--long-floor", action="store_true",
+                        help="run the floor on the long documents too (slow; off by default)")
     parser.add_argument("--tessconv", help="use this binary instead of building build-bench/tessconv")
     parser.add_argument("--regenerate", action="store_true", help="make the pages again")
     parser.add_argument("--synthetic", action="store_true", help="synthetic pages, no PDF rendering")
@@ -289,7 +291,7 @@ def main():
             in_dir = os.path.join(work, "classes", letter + suffix)
             out_dir = os.path.join(work, "runs", letter + suffix)
             runs, sizes, problems = measure_document(letter + suffix, tools, in_dir, out_dir, count, warm, pages,
-                                                     args.keep)
+                                                     args.keep, with_floor=not suffix or args.long_floor)
             failed = failed or bool(problems) or tessconv is None
             result[suffix or "short"] = dict(runs=runs, sizes=sizes, problems=problems, pages=pages)
             t = {tool: median_seconds(r) for tool, r in runs.items()}
