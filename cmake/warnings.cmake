@@ -19,16 +19,17 @@ function(tessconv_library name)
   endif()
 endfunction()
 
-# A GoogleTest executable registered with CTest. Tests find the corpus and the built binary
-# through the environment: TESSCONV_CORPUS_DIR and TESSCONV_BIN.
+# A GoogleTest executable registered with CTest. Tests find the corpus and the built binary at
+# the paths compiled into tests/support (the environment variables TESSCONV_CORPUS_DIR and
+# TESSCONV_BIN override them). gtest_discover_tests cannot pass an ENVIRONMENT of more than one
+# variable: it splits the list into separate properties.
 function(tessconv_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} tessconv_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   tessconv_warnings(${name})
   gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TESSCONV_CORPUS_DIR=${TESSCONV_CORPUS_DIR};TESSCONV_BIN=$<TARGET_FILE:tessconv>;TESSCONV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # The sources of a subsystem folder: every *.cc but the tests (*_test.cc) and the sources named in

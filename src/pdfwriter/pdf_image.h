@@ -55,6 +55,10 @@ struct PdfImage {
   std::vector<double> decode;  // empty: the default /Decode
   EncodedData data;
   std::unique_ptr<PdfImage> smask;  // alpha, as a device_gray image (PDF 1.4 documents only)
+  // In a soft mask: non-empty when the parent's samples are pre-multiplied by this alpha (TIFF
+  // associated alpha), written as the mask's /Matte: the parent colour they were blended with,
+  // one value per parent colour component.
+  std::vector<double> matte;
 
   // Natural size in points of the stored raster (before orientation), after the resolution
   // fallbacks: pixels * 72 / dpi, 72 dpi when the file records none or a value out of range.

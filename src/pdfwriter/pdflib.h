@@ -24,6 +24,7 @@ inline constexpr int kPdfErrSequence = 1200;    // call not allowed in the curre
 inline constexpr int kPdfErrSecurity = 1300;    // refused security settings
 inline constexpr int kPdfErrImage = 1400;       // image could not be loaded (imagewarning true)
 inline constexpr int kPdfErrMemory = 1500;      // out of memory
+inline constexpr int kPdfErrInternal = 1900;    // a fault inside the writer or a library it uses
 
 class PdfError : public std::runtime_error {
  public:

@@ -44,6 +44,9 @@ class Platform {
 
   // The path separator, "/" on POSIX.
   virtual char separator() const = 0;
+  // True for every byte that separates path components: the separator itself, and on Windows
+  // also "/", which its file services accept as well.
+  virtual bool is_separator(char c) const { return c == separator(); }
 
   // Lists every entry of `folder` (which ends in the separator), "." and ".." excluded, in
   // ascending byte order of their names. False when the folder is missing, is no folder or

@@ -72,9 +72,20 @@ std::vector<std::string> list_dir(const std::string& folder) {
   return names;
 }
 
+namespace {
+
+// The environment variable `name`, else the path the build compiled in (so that a test binary
+// also runs on its own, outside ctest).
+const char* env_or_built(const char* name, const char* built) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : built;
+}
+
+}  // namespace
+
 std::string corpus_dir() {
-  const char* dir = std::getenv("TESSCONV_CORPUS_DIR");
-  if (dir == nullptr) return "";
+  const char* dir = env_or_built("TESSCONV_CORPUS_DIR", TESSCONV_BUILT_CORPUS_DIR);
+  if (dir == nullptr || dir[0] == '\0') return "";
   struct stat st;
   if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) return "";
   return dir;
@@ -100,8 +111,8 @@ std::string drain(int fd) {
 
 RunResult run_tessconv(const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& env, const std::string& cwd) {
-  const char* bin = std::getenv("TESSCONV_BIN");
-  if (bin == nullptr) throw std::runtime_error("TESSCONV_BIN is not set");
+  const char* bin = env_or_built("TESSCONV_BIN", TESSCONV_BUILT_BIN);
+  if (bin == nullptr || bin[0] == '\0') throw std::runtime_error("TESSCONV_BIN is not set");
 
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) {

@@ -74,6 +74,7 @@ bool write_page(TIFF* tif, TiffPageSpec& p, int page_index, int page_total) {
                  static_cast<std::uint16_t>(page_total));
   }
   if (!p.page_name.empty()) TIFFSetField(tif, TIFFTAG_PAGENAME, p.page_name.c_str());
+  if (p.extra_tags) p.extra_tags(tif);
   (void)page_index;
 
   if (p.samples.empty()) p.samples = pattern_samples(p, static_cast<unsigned>(page_index + 1));

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+struct tiff;  // libtiff's TIFF
 
 namespace tessconv::test {
 
@@ -29,6 +32,9 @@ struct TiffPageSpec {
   std::vector<std::uint8_t> icc_profile;
   int page_number = -1;  // >= 0: PageNumber (page_number, total) written
   std::string page_name;
+  // Called after the tags above are set and before the samples are written: for tags this
+  // record has no field for (codec options, YCbCr subsampling, ...).
+  std::function<void(struct tiff*)> extra_tags;
   // Samples as libtiff's contiguous scanlines: height rows of ceil(width * spp * bits / 8)
   // bytes (for planar 2 they are split into planes when written). Empty: a pattern is made.
   std::vector<std::uint8_t> samples;

@@ -1,0 +1,9 @@
+// The usage text, printed when the command line holds fewer than two arguments.
+#pragma once
+
+namespace tessconv {
+
+// Prints the usage text to the console, whatever -bs would say.
+void print_usage();
+
+}  // namespace tessconv

@@ -1,0 +1,118 @@
+#include "pdfwriter/pdf_encryption.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFCryptoImpl.hh>
+#include <qpdf/QPDFCryptoProvider.hh>
+
+#include <array>
+
+#include "pdfwriter/pdf_syntax.h"
+
+namespace tessconv::pdfw {
+
+namespace {
+
+constexpr std::uint32_t bit(int n) { return std::uint32_t{1} << (n - 1); }
+
+struct PermissionKeyword {
+  std::string_view word;
+  std::uint32_t bits;
+};
+
+// Withholding page assembly or form filling also withholds the broader rights that would grant
+// them anyway in revision 3 (bit 4 allows assembly, bits 4 and 6 allow filling in forms).
+constexpr std::array<PermissionKeyword, 8> kKeywords{{
+    {"noprint", bit(3)},
+    {"nomodify", bit(4)},
+    {"nocopy", bit(5)},
+    {"noannots", bit(6)},
+    {"noassemble", bit(11) | bit(4)},
+    {"noaccessible", bit(10)},
+    {"noforms", bit(9) | bit(4) | bit(6)},
+    {"nohiresprint", bit(12)},
+}};
+
+}  // namespace
+
+bool parse_permissions(std::string_view list, std::uint32_t* withheld_bits, std::string* unknown) {
+  std::uint32_t bits = 0;
+  std::size_t pos = 0;
+  while (pos < list.size()) {
+    if (list[pos] == ' ' || list[pos] == '\t') {
+      ++pos;
+      continue;
+    }
+    std::size_t end = pos;
+    while (end < list.size() && list[end] != ' ' && list[end] != '\t') ++end;
+    const std::string_view word = list.substr(pos, end - pos);
+    bool known = false;
+    for (const PermissionKeyword& k : kKeywords) {
+      if (k.word == word) {
+        bits |= k.bits;
+        known = true;
+      }
+    }
+    if (!known) {
+      *unknown = std::string(word);
+      return false;
+    }
+    pos = end;
+  }
+  *withheld_bits = bits;
+  return true;
+}
+
+std::int32_t permission_value(std::uint32_t withheld_bits, int revision) {
+  std::uint32_t withheld = withheld_bits;
+  if (revision < 3) withheld &= bit(3) | bit(4) | bit(5) | bit(6);
+  const std::uint32_t p = ~(withheld | bit(1) | bit(2));
+  return static_cast<std::int32_t>(p);
+}
+
+StandardSecurity::StandardSecurity(int revision, const std::string& user_password,
+                                   const std::string& owner_password, std::int32_t permissions,
+                                   const std::string& id)
+    : revision_(revision == 2 ? 2 : 3),
+      version_(revision_ == 2 ? 1 : 2),
+      key_bytes_(revision_ == 2 ? 5 : 16),
+      permissions_(permissions) {
+  QPDF::compute_encryption_O_U(user_password.c_str(), owner_password.c_str(), version_, revision_,
+                               key_bytes_, permissions_, true, id, owner_entry_, user_entry_);
+  const QPDF::EncryptionData data(version_, revision_, key_bytes_, permissions_, owner_entry_,
+                                  user_entry_, "", "", "", id, true);
+  file_key_ = QPDF::compute_encryption_key(user_password, data);
+}
+
+void StandardSecurity::append_dictionary(std::string* out) const {
+  out->append("<< /Filter /Standard /V ");
+  out->append(std::to_string(version_));
+  out->append(" /R ");
+  out->append(std::to_string(revision_));
+  out->append(" /Length ");
+  out->append(std::to_string(key_length_bits()));
+  out->append(" /P ");
+  out->append(std::to_string(permissions_));
+  out->append(" /O ");
+  append_hex_string(out, owner_entry_);
+  out->append(" /U ");
+  append_hex_string(out, user_entry_);
+  out->append(" >>");
+}
+
+void StandardSecurity::encrypt(int object_number, std::uint8_t* data, std::size_t size) const {
+  if (size == 0) return;
+  const std::string key =
+      QPDF::compute_data_key(file_key_, object_number, 0, false, version_, revision_);
+  const std::shared_ptr<QPDFCryptoImpl> rc4 = QPDFCryptoProvider::getImpl();
+  rc4->RC4_init(reinterpret_cast<const unsigned char*>(key.data()), static_cast<int>(key.size()));
+  // In place: the output pointer is given explicitly, as not every crypto back end of qpdf
+  // treats a null output as "in place".
+  rc4->RC4_process(data, size, data);
+  rc4->RC4_finalize();
+}
+
+void StandardSecurity::encrypt(int object_number, std::string* bytes) const {
+  encrypt(object_number, reinterpret_cast<std::uint8_t*>(bytes->data()), bytes->size());
+}
+
+}  // namespace tessconv::pdfw

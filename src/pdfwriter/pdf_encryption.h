@@ -1,0 +1,49 @@
+// The standard security handler with RC4: revision 2 (40-bit keys) for PDF 1.3 documents,
+// revision 3 (128-bit keys) for PDF 1.4 documents. The hashing and the cipher are qpdf's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tessconv::pdfw {
+
+// Permission bits, numbered from 1 as the PDF standard numbers them, that each keyword of the
+// "permissions" parameter withholds. Reads a space-separated list ("noprint nocopy "); false,
+// with the offending word in `unknown`, when a word is not one of the eight keywords.
+bool parse_permissions(std::string_view list, std::uint32_t* withheld_bits, std::string* unknown);
+
+// The encryption dictionary's P value: every bit set except bits 1 and 2 and the withheld ones.
+// Revision 2 defines bits 3 to 6 only; its bits 7 to 32 stay set whatever is withheld.
+std::int32_t permission_value(std::uint32_t withheld_bits, int revision);
+
+class StandardSecurity {
+ public:
+  // Computes the O and U entries and the file key. `user_password` and `owner_password` are the
+  // bytes to hash (see password_bytes); `id` is the first element of the trailer's /ID.
+  StandardSecurity(int revision, const std::string& user_password,
+                   const std::string& owner_password, std::int32_t permissions,
+                   const std::string& id);
+
+  int revision() const { return revision_; }
+  int key_length_bits() const { return key_bytes_ * 8; }
+  std::int32_t permissions() const { return permissions_; }
+
+  // The encryption dictionary, "<< /Filter /Standard ... >>". Its strings are not encrypted.
+  void append_dictionary(std::string* out) const;
+
+  // Encrypts, in place, a string or stream of object `object_number` (generation 0).
+  void encrypt(int object_number, std::uint8_t* data, std::size_t size) const;
+  void encrypt(int object_number, std::string* bytes) const;
+
+ private:
+  int revision_;
+  int version_;    // the dictionary's V
+  int key_bytes_;  // 5 or 16
+  std::int32_t permissions_;
+  std::string owner_entry_;  // O
+  std::string user_entry_;   // U
+  std::string file_key_;
+};
+
+}  // namespace tessconv::pdfw

@@ -1,0 +1,26 @@
+#include "pdfwriter/pdf_flate.h"
+
+#include <libdeflate.h>
+
+#include <new>
+#include <stdexcept>
+
+namespace tessconv::pdfw {
+
+FlateCompressor::FlateCompressor(int level) : compressor_(libdeflate_alloc_compressor(level)) {
+  if (compressor_ == nullptr) throw std::bad_alloc();
+}
+
+FlateCompressor::~FlateCompressor() { libdeflate_free_compressor(compressor_); }
+
+std::vector<std::uint8_t> FlateCompressor::compress(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::uint8_t> out(libdeflate_zlib_compress_bound(compressor_, size));
+  const std::size_t written =
+      libdeflate_zlib_compress(compressor_, data, size, out.data(), out.size());
+  // The bound guarantees room, so this cannot happen short of a libdeflate fault.
+  if (written == 0) throw std::runtime_error("Flate compression failed");
+  out.resize(written);
+  return out;
+}
+
+}  // namespace tessconv::pdfw

@@ -1,0 +1,46 @@
+// The document's output file: a hidden temporary file beside the destination, written
+// sequentially, and moved onto the destination name only once it is complete.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace tessconv::pdfw {
+
+class PdfOutput {
+ public:
+  PdfOutput() = default;
+  ~PdfOutput();
+  PdfOutput(const PdfOutput&) = delete;
+  PdfOutput& operator=(const PdfOutput&) = delete;
+
+  // Creates the temporary file for `dest_path`. False when the destination cannot be created or
+  // replaced: its folder is missing or not writable, or the name belongs to something that is
+  // not a regular file (a folder, a device).
+  bool open(const std::string& dest_path);
+  bool is_open() const { return file_ != nullptr; }
+
+  // Appends bytes. A failed write raises PdfError kPdfErrWrite.
+  void write(std::string_view bytes);
+  void write(const std::uint8_t* data, std::size_t size);
+  // Bytes written so far: the offset of the next byte.
+  std::uint64_t offset() const { return offset_; }
+
+  // Flushes and closes the file and renames it onto the destination. Raises kPdfErrWrite when
+  // any of that fails; the temporary file is then removed.
+  void finish();
+  // Closes and removes the unfinished file. Never fails; nothing happens when none is open.
+  void abandon();
+
+ private:
+  [[noreturn]] void fail_write(const char* what);
+
+  std::FILE* file_ = nullptr;
+  std::string dest_path_;
+  std::string temp_path_;
+  std::uint64_t offset_ = 0;
+};
+
+}  // namespace tessconv::pdfw

@@ -1,0 +1,156 @@
+// Pages whose tags are missing or claim layouts the copier cannot move byte by byte: they are
+// copied with libtiff's defaults, or refused with a report, never read or written out of
+// bounds.
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include "support/test_support.h"
+#include "support/tiff_fixture.h"
+#include "support/tiffpages_fixture.h"
+#include "tiffpages/tiff_analysis.h"
+
+namespace tessconv {
+namespace {
+
+std::vector<std::uint8_t> pattern(std::size_t size, unsigned seed) {
+  std::vector<std::uint8_t> data(size);
+  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>(i * 29 + seed * 7);
+  return data;
+}
+
+class PageSafety : public testing::Test {
+ protected:
+  int extract(int pages) {
+    tiff_info info;
+    info.page_count = pages;
+    return extract_tiff_pages(source_, copy_, &info, 0);
+  }
+  void expect_same_page(int page) {
+    SCOPED_TRACE(page);
+    test::DecodedPage from;
+    test::DecodedPage to;
+    ASSERT_TRUE(test::decode_tiff_page(source_, page, &from));
+    ASSERT_TRUE(test::decode_tiff_page(copy_, page, &to));
+    EXPECT_EQ(to.bits, from.bits);
+    EXPECT_EQ(to.spp, from.spp);
+    EXPECT_TRUE(to.samples == from.samples);
+  }
+
+  test::ScopedShowStatus quiet_{"0"};
+  test::TempDir dir_;
+  std::string source_ = dir_.file("source.tif");
+  std::string copy_ = dir_.file("copy.tif");
+};
+
+// Without BitsPerSample and SamplesPerPixel a page has one 1-bit sample per pixel.
+TEST_F(PageSafety, MissingBitsAndSamplesReadAsOneBitOneSample) {
+  auto page = [](std::uint32_t rows_per_strip, unsigned seed) {
+    test::RawPage p;
+    p.tags = {test::raw_long(256, {20}), test::raw_long(257, {6}), test::raw_short(259, {1}),
+              test::raw_short(262, {PHOTOMETRIC_MINISBLACK}),
+              test::raw_long(278, {rows_per_strip})};
+    for (std::uint32_t row = 0; row < 6; row += rows_per_strip) {
+      p.chunks.push_back(pattern(3 * rows_per_strip, seed + row));
+    }
+    return p;
+  };
+  test::write_file(source_, test::raw_tiff({page(3, 1), page(2, 5)}));
+  ASSERT_EQ(extract(2), 1);
+  ASSERT_EQ(test::tiff_directory_count(copy_), 2);
+  expect_same_page(0);
+  expect_same_page(1);
+}
+
+// Tiles 17 pixels wide (TIFF asks for multiples of 16; libtiff reads them with a warning).
+// At 8 bits their columns start on bytes and copy; at 1 bit they start inside bytes, and the
+// page is refused rather than copied wrong.
+TEST_F(PageSafety, TilesThatDoNotStartOnAByte) {
+  struct Case {
+    std::uint16_t bits;
+    int result;
+  };
+  for (const Case& c : {Case{8, 1}, Case{1, 0}}) {
+    SCOPED_TRACE(c.bits);
+    const std::size_t tile_bytes = c.bits == 8 ? 17 * 16 : 3 * 16;
+    test::RawPage page;
+    page.tiled = true;
+    page.tags = {test::raw_long(256, {40}),      test::raw_long(257, {20}),
+                 test::raw_short(258, {c.bits}), test::raw_short(259, {1}),
+                 test::raw_short(262, {PHOTOMETRIC_MINISBLACK}),
+                 test::raw_short(277, {1}),      test::raw_long(322, {17}),
+                 test::raw_long(323, {16})};
+    for (unsigned tile = 0; tile < 6; ++tile) page.chunks.push_back(pattern(tile_bytes, tile));
+    test::write_file(source_, test::raw_tiff({page, page}));
+    test::LibtiffReports reports;
+    EXPECT_EQ(extract(2), c.result);
+    if (c.result == 1) {
+      expect_same_page(0);
+      expect_same_page(1);
+    } else {
+      EXPECT_TRUE(reports.has_error("sizes do not match its layout"));
+    }
+  }
+}
+
+// Separate planes in tiles of 4-bit samples cannot be spread sample by sample into the page
+// buffer: such a page is refused (the extraction keeps the page before it).
+TEST_F(PageSafety, SubByteSamplesInSeparateTiledPlanesAreRefused) {
+  TIFF* tif = TIFFOpen(source_.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  for (int page = 0; page < 2; ++page) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 16);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 8);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 4);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+    if (page == 0) {
+      TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 8);
+      std::vector<std::uint8_t> row = pattern(8, 3);
+      for (std::uint16_t s = 0; s < 3; ++s) {
+        for (std::uint32_t r = 0; r < 8; ++r) ASSERT_GE(TIFFWriteScanline(tif, row.data(), r, s), 0);
+      }
+    } else {
+      TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16);
+      TIFFSetField(tif, TIFFTAG_TILELENGTH, 16);
+      std::vector<std::uint8_t> tile = pattern(static_cast<std::size_t>(TIFFTileSize(tif)), 4);
+      for (std::uint16_t s = 0; s < 3; ++s) ASSERT_GE(TIFFWriteTile(tif, tile.data(), 0, 0, 0, s), 0);
+    }
+    ASSERT_TRUE(TIFFWriteDirectory(tif));
+  }
+  TIFFClose(tif);
+
+  test::LibtiffReports reports;
+  EXPECT_EQ(extract(2), 1);
+  EXPECT_EQ(test::tiff_directory_count(copy_), 1);
+  EXPECT_TRUE(reports.has_error("Error, can't copy separate planes of 4-bit samples"));
+}
+
+// A later page that claims 60000 x 60000 RGB pixels in tiles would need a page buffer beyond
+// what a 32-bit signed size holds: it is refused before anything is allocated.
+TEST_F(PageSafety, APageTooLargeForThePageBufferIsRefused) {
+  test::RawPage first;
+  first.tags = {test::raw_long(256, {4}),      test::raw_long(257, {2}),
+                test::raw_short(258, {8, 8, 8}), test::raw_short(259, {1}),
+                test::raw_short(262, {PHOTOMETRIC_RGB}),
+                test::raw_short(277, {3}),     test::raw_long(278, {2})};
+  first.chunks = {pattern(24, 1)};
+  test::RawPage huge;
+  huge.tiled = true;
+  huge.tags = {test::raw_long(256, {60000}),   test::raw_long(257, {60000}),
+               test::raw_short(258, {8, 8, 8}), test::raw_short(259, {1}),
+               test::raw_short(262, {PHOTOMETRIC_RGB}),
+               test::raw_short(277, {3}),      test::raw_long(322, {30000}),
+               test::raw_long(323, {30000})};
+  huge.chunks = {pattern(10, 2), pattern(10, 3), pattern(10, 4), pattern(10, 5)};
+  test::write_file(source_, test::raw_tiff({first, huge}));
+
+  test::LibtiffReports reports;
+  EXPECT_EQ(extract(2), 1);
+  EXPECT_EQ(test::tiff_directory_count(copy_), 1);
+  EXPECT_TRUE(reports.has_error("Error, no space for image buffer"));
+}
+
+}  // namespace
+}  // namespace tessconv
