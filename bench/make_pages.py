@@ -350,18 +350,22 @@ def write_class(work, make_tiff, letter, pages, long_pages, log):
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
         path = os.path.join(folder, "doc.tif")
-        listed = [page_files[i % pages] for i in range(count)]
         bigtiff = bool(suffix) and result["bytes"] * count / pages > CLASSIC_TIFF_LIMIT
-        cmd = [make_tiff, "--layout", spec["layout"], "--out", path] + extra + (["--bigtiff"] if bigtiff else [])
-        subprocess.run(cmd + listed, check=True)
+        if suffix:
+            # The long document repeats the short one's coded pages.
+            short = os.path.join(work, "classes", letter, "doc.tif")
+            cmd = [make_tiff, "--copy-from", short, "--count", str(count)]
+        else:
+            cmd = [make_tiff, "--layout", spec["layout"]] + extra + page_files
+        subprocess.run(cmd + ["--out", path] + (["--bigtiff"] if bigtiff else []), check=True)
         coded = check_layout(path, letter, count)
+        check_samples(path, letter, page_files[0], [0] + ([pages] if count > pages else []))
         key = "long_" if suffix else ""
         result[key + "bytes"] = os.path.getsize(path)
         result[key + "coded_bytes"] = coded
         result[key + "bigtiff"] = bigtiff
         log("  class %s%s: %d pages, %.1f MB%s" % (letter, suffix, count, result[key + "bytes"] / 1e6,
                                                   " (BigTIFF)" if bigtiff else ""))
-    check_samples(os.path.join(work, "classes", letter, "doc.tif"), letter, page_files[0])
     if spec["compression"] == 4 and spec["rows"] != "page":
         # What the same pages take as one Group 4 stream each: the size to compare a re-coded
         # many-strip page with.
@@ -408,19 +412,22 @@ def check_layout(path, letter, expected_pages):
     return coded
 
 
-def check_samples(path, letter, first_page_file):
-    """Decodes the first page (PIL, through libtiff) and compares it with the page it came from."""
+def check_samples(path, letter, first_page_file, page_indexes):
+    """Decodes pages (PIL, through libtiff) that hold the first page image and compares them with it."""
     expected = read_pnm(first_page_file)
     with Image.open(path) as im:
-        got = np.asarray(im)   # bilevel pages come back as luminance (True = white) from both files
-    if got.shape != expected.shape:
-        raise SystemExit("%s: first page decodes to shape %s, expected %s" % (path, got.shape, expected.shape))
-    if CLASSES[letter]["compression"] == 7:
-        diff = np.abs(got.astype(int) - expected.astype(int)).mean()
-        if diff > 6:
-            raise SystemExit("%s: JPEG page differs by %.2f on average" % (path, diff))
-    elif not np.array_equal(got, expected):
-        raise SystemExit("%s: first page does not decode to the samples written" % path)
+        for index in page_indexes:
+            im.seek(index)
+            got = np.asarray(im)   # bilevel pages come back as luminance (True = white), as from the PBM
+            if got.shape != expected.shape:
+                raise SystemExit("%s: page %d decodes to shape %s, expected %s"
+                                 % (path, index + 1, got.shape, expected.shape))
+            if CLASSES[letter]["compression"] == 7:
+                diff = np.abs(got.astype(int) - expected.astype(int)).mean()
+                if diff > 6:
+                    raise SystemExit("%s: JPEG page %d differs by %.2f on average" % (path, index + 1, diff))
+            elif not np.array_equal(got, expected):
+                raise SystemExit("%s: page %d does not decode to the samples written" % (path, index + 1))
 
 
 def main():
