@@ -41,6 +41,7 @@ TARGETS = {
     "h": dict(x_copy=2.0, out_in=1.02, rss_mb=100),
 }
 RSS_GROWTH = 1.2   # peak RSS of the long document over the short one
+COPY_REPEATS = 3   # timed copies per round
 
 
 def log(text=""):
@@ -170,40 +171,60 @@ def measure_document(name, tools, in_dir, out_dir, rounds, warmup, expected_page
     sizes = {}
     for round_number in range(warmup + rounds):
         for tool, cmd in commands.items():
-            if cmd is None or tool in problems:
-                continue
-            if os.path.exists(outputs[tool]):
-                os.remove(outputs[tool])
-            stdout_path = outputs[tool] if tool == "copy" else os.path.join(out_dir, tool + ".stdout")
-            run = timed(cmd, stdout_path, os.path.join(out_dir, tool + ".stderr"))
-            problem = None
-            if run.code != 0:
-                problem = "exit status %d\n%s" % (run.code, run.message.strip())
-            elif not os.path.exists(outputs[tool]) or os.path.getsize(outputs[tool]) == 0:
-                problem = "exit status 0 but no output file %s\nconsole output:\n%s" % (
-                    outputs[tool], run.message.strip() or "(none)")
-            elif tool == "tessconv":
-                with open(outputs[tool], "rb") as f:
-                    if f.read(5) != b"%PDF-":
-                        problem = "the output does not start with %PDF-"
-                if problem is None and round_number == 0:
-                    try:
-                        pages = pdf_page_count(outputs[tool])
-                    except Exception as e:  # any parser failure is a damaged file
-                        problem = "the output does not parse as a PDF: %s" % e
-                    else:
-                        if pages is not None and pages != expected_pages:
-                            problem = "the PDF has %d pages, expected %d" % (pages, expected_pages)
-            if problem:
-                problems[tool] = problem
-                log("   !! %s failed on %s: %s" % (tool, name, problem.replace("\n", "\n      ")))
-                continue
-            sizes[tool] = os.path.getsize(outputs[tool])
-            if not keep:
-                os.remove(outputs[tool])   # long documents make outputs of several GB
-            if round_number >= warmup:
-                runs[tool].append(run)
+            # Copying takes milliseconds, so it is timed a few times per round for a steady median.
+            for _ in range(COPY_REPEATS if tool == "copy" else 1):
+                if cmd is None or tool in problems:
+                    break
+                run = run_once(tool, cmd, outputs[tool], out_dir, expected_pages if round_number == 0 else None)
+                if isinstance(run, str):
+                    problems[tool] = run
+                    log("   !! %s failed on %s: %s" % (tool, name, run.replace("\n", "\n      ")))
+                    break
+                sizes[tool] = os.path.getsize(outputs[tool])
+                if not keep:
+                    os.remove(outputs[tool])   # long documents make outputs of several GB
+                if round_number >= warmup:
+                    runs[tool].append(run)
     return runs, sizes, problems
+
+
+def run_once(tool, cmd, output, out_dir, expected_pages):
+    """One timed run; returns the Run, or a text saying what went wrong. The page count of a PDF
+    is checked when expected_pages is given."""
+    if os.path.exists(output):
+        os.remove(output)
+    stdout_path = output if tool == "copy" else os.path.join(out_dir, tool + ".stdout")
+    run = timed(cmd, stdout_path, os.path.join(out_dir, tool + ".stderr"))
+    if run.code != 0:
+        return "exit status %d\n%s" % (run.code, run.message.strip())
+    if not os.path.exists(output) or os.path.getsize(output) == 0:
+        return "exit status 0 but no output file %s\nconsole output:\n%s" % (output, run.message.strip() or "(none)")
+    if tool == "tessconv":
+        with open(output, "rb") as f:
+            if f.read(5) != b"%PDF-":
+                return "the output does not start with %PDF-"
+        if expected_pages is not None:
+            try:
+                pages = pdf_page_count(output)
+            except Exception as e:  # any parser failure is a damaged file
+                return "the output does not parse as a PDF: %s" % e
+            if pages is not None and pages != expected_pages:
+                return "the PDF has %d pages, expected %d" % (pages, expected_pages)
+    return run
+
+
+def start_up_ms(tessconv, out_dir):
+    """Median wall time of starting a program that does nothing: tessconv printing its usage text,
+    and cat of an empty file. Small classes' ratios are mostly made of this."""
+    os.makedirs(out_dir, exist_ok=True)
+    sink = os.path.join(out_dir, "start-up.out")
+    result = {}
+    for tool, cmd in (("tessconv", [tessconv] if tessconv else None), ("copy", ["cat", "/dev/null"])):
+        if cmd is None:
+            continue
+        result[tool] = 1000 * statistics.median(timed(cmd, sink, sink).seconds for _ in range(15))
+    os.remove(sink)
+    return result
 
 
 def median_seconds(runs):
@@ -277,6 +298,10 @@ def main():
     log("== tessconv %s on %s (%d cores), %d timed runs (+%d warm-up) per short document, %d per long"
         % (commit or "?", cpu, os.cpu_count(), rounds, warmup, args.long_runs))
     log("   content: %d rendered PDF pages, %d synthetic pages" % (len(manifest["content"]) - synthetic, synthetic))
+
+    start_up = start_up_ms(tessconv, os.path.join(work, "runs"))
+    log("   process start-up (median of 15): tessconv %s ms, cat %s ms"
+        % (fmt(start_up.get("tessconv"), "%.1f"), fmt(start_up.get("copy"), "%.1f")))
 
     results = {}
     failed = False
