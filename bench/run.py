@@ -250,7 +250,7 @@ def check(label, value, limit, strict_below=False):
     if value is None:
         return "  %-34s %10s   n/a" % (label, "-")
     ok = value < limit if strict_below else value <= limit
-    return "  %-34s %10.3f   %s %-8g %s" % (label, value, "<" if strict_below else "<=", limit,
+    return "  %-34s %10.4f   %s %-8g %s" % (label, value, "<" if strict_below else "<=", limit,
                                                "ok" if ok else "MISSED")
 
 
