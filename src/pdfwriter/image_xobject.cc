@@ -165,6 +165,15 @@ int write_image_xobject(ObjectWriter* writer, FlateCompressor* flate, PdfImage* 
     }
     entries.append("]");
   }
+  if (!image->matte.empty()) {
+    // A soft mask of pre-multiplied samples: readers divide the colour out again.
+    entries.append(" /Matte [");
+    for (std::size_t i = 0; i < image->matte.size(); ++i) {
+      if (i > 0) entries.push_back(' ');
+      append_number(&entries, std::isfinite(image->matte[i]) ? image->matte[i] : 0.0);
+    }
+    entries.append("]");
+  }
   if (smask_object > 0) entries.append(" /SMask " + std::to_string(smask_object) + " 0 R");
   const EncodedData& data = image->data;
   if (!data.filter.empty()) {

@@ -181,6 +181,21 @@ const std::vector<ImageCase>& image_cases() {
          expect_name(mask.getDict().getKey("/ColorSpace"), "/DeviceGray");
          EXPECT_EQ(stream_bytes(mask, qpdf_dl_all), bytes_of(pattern(30, 77)));
        }},
+      {"pre-multiplied alpha: the mask carries /Matte",
+       [] {
+         PdfImage im = raster(ColorFamily::device_rgb, 8, 6, 5, 3);
+         im.smask = std::make_unique<PdfImage>(raster(ColorFamily::device_gray, 8, 6, 5, 1));
+         im.smask->matte = {0, 0.5, 1};
+         return im;
+       },
+       [](QPDFObjectHandle im, const PdfImage&, bool pdf13) {
+         if (pdf13) return;
+         QPDFObjectHandle matte = im.getDict().getKey("/SMask").getDict().getKey("/Matte");
+         ASSERT_TRUE(matte.isArray());
+         ASSERT_EQ(matte.getArrayNItems(), 3);
+         EXPECT_DOUBLE_EQ(matte.getArrayItem(1).getNumericValue(), 0.5);
+         EXPECT_DOUBLE_EQ(matte.getArrayItem(2).getNumericValue(), 1.0);
+       }},
       {"Flate with a predictor, passed through",
        [] {
          PdfImage im = raster(ColorFamily::device_rgb, 8, 8, 4, 3);

@@ -12,6 +12,8 @@ struct SizeCase {
   double height;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
 class NaturalSizeTest : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(NaturalSizeTest, PointsFromPixelsAndResolution) {

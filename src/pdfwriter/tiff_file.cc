@@ -18,7 +18,10 @@ int on_error(TIFF*, void* user_data, const char* module, const char* fmt, va_lis
   return 1;  // handled: nothing reaches the process-wide handlers
 }
 
-int on_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int on_warning(TIFF*, void* user_data, const char*, const char*, va_list) {
+  static_cast<TiffFile*>(user_data)->note_warning();
+  return 1;
+}
 
 // libtiff's client procedures over a byte vector.
 using Stream = TiffFile::MemoryStream;

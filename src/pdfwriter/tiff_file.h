@@ -28,9 +28,12 @@ class TiffFile {
   TIFF* tiff() const { return tif_; }
   const std::string& error() const { return error_; }
   void clear_error() { error_.clear(); }
+  // How many warnings libtiff has given since the file was opened.
+  int warnings() const { return warnings_; }
 
   // The callbacks libtiff reaches through its client data; public for those callbacks only.
   void note_error(const char* module, const char* text);
+  void note_warning() { ++warnings_; }
   struct MemoryStream {
     const std::vector<std::uint8_t>* in = nullptr;
     std::vector<std::uint8_t>* out = nullptr;
@@ -40,6 +43,7 @@ class TiffFile {
  private:
   TIFF* tif_ = nullptr;
   std::string error_;
+  int warnings_ = 0;
   MemoryStream memory_;
 };
 

@@ -2,8 +2,14 @@
 
 #include <new>
 
+#include "pdfwriter/ccitt_passthrough.h"
+#include "pdfwriter/import_limits.h"
+#include "pdfwriter/flate_passthrough.h"
 #include "pdfwriter/image_compress.h"
+#include "pdfwriter/jpeg_passthrough.h"
+#include "pdfwriter/lzw_passthrough.h"
 #include "pdfwriter/natural_size.h"
+#include "pdfwriter/page_color.h"
 #include "pdfwriter/tiff_decode.h"
 #include "pdfwriter/tiff_file.h"
 #include "pdfwriter/tiff_page_info.h"
@@ -12,15 +18,43 @@ namespace tessconv::pdfw {
 
 namespace {
 
-std::unique_ptr<PdfImage> make_smask(const DecodedPage& page) {
+std::unique_ptr<PdfImage> make_smask(DecodedPage& page) {
   auto mask = std::make_unique<PdfImage>();
   mask->width = page.alpha.width;
   mask->height = page.alpha.height;
-  mask->bits_per_component = page.alpha.bits;
   mask->color.family = ColorFamily::device_gray;
-  mask->data = compress_raster(page.alpha);
+  compress_image_data(&page.alpha, mask.get());
   mask->matte = page.matte;
   return mask;
+}
+
+// Whether the page's decoded samples fit the importer's limit. Checked before any path, also the
+// ones that pass compressed data through: a reader of the PDF decodes what we pass on, so a small
+// file claiming a huge page must not reach the document either way.
+bool within_page_limit(const TiffPageInfo& info) {
+  const std::uint64_t row_bits = std::uint64_t{info.width} * info.spp * info.bits;
+  const std::uint64_t row_bytes = (row_bits + 7) / 8;
+  return row_bytes <= kMaxDecodedPageBytes &&
+         (info.height == 0 || row_bytes <= kMaxDecodedPageBytes / info.height);
+}
+
+// The page's own compressed data, where a PDF filter can carry it.
+bool pass_through(TiffFile& file, const TiffPageInfo& info, const PageColor& color,
+                  PdfImage* image) {
+  switch (info.compression) {
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+      return pass_fax_through(file, info, color, image);
+    case COMPRESSION_JPEG:
+      return pass_jpeg_through(file, info, color, image);
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+      return pass_flate_through(file, info, color, image);
+    case COMPRESSION_LZW:
+      return pass_lzw_through(file, info, color, image);
+    default:
+      return false;
+  }
 }
 
 bool load_page(const std::string& path, int page, const ImportOptions& options, PdfImage* image,
@@ -40,6 +74,10 @@ bool load_page(const std::string& path, int page, const ImportOptions& options, 
   }
   TiffPageInfo info;
   if (!read_page_info(file.tiff(), &info, error)) return false;
+  if (!within_page_limit(info)) {
+    *error = "the page is too large to convert";
+    return false;
+  }
 
   PdfImage out;
   out.width = info.width;
@@ -52,12 +90,19 @@ bool load_page(const std::string& path, int page, const ImportOptions& options, 
   out.natural_width = size.width;
   out.natural_height = size.height;
 
+  PageColor color;
+  if (!describe_page_color(file.tiff(), info, &color, error)) return false;
+  out.color = color.space;
+  if (pass_through(file, info, color, &out)) {
+    *image = std::move(out);
+    return true;
+  }
+
   DecodedPage decoded;
-  if (!decode_tiff_samples(file, info, options.allow_smask, &decoded, error)) return false;
-  out.bits_per_component = decoded.color.bits;
+  if (!decode_tiff_samples(file, info, color, options.allow_smask, &decoded, error)) return false;
   out.color = std::move(decoded.space);
   out.decode = std::move(decoded.decode);
-  out.data = compress_raster(decoded.color);
+  compress_image_data(&decoded.color, &out);
   if (decoded.has_alpha) out.smask = make_smask(decoded);
   *image = std::move(out);
   return true;

@@ -146,14 +146,38 @@ TEST_P(ImportTableTest, SamplesSurviveTheImport) {
   EXPECT_EQ(image.height, spec.height);
   EXPECT_EQ(image.color.family, c.family);
   EXPECT_EQ(image.bits_per_component, c.bpc);
-  EXPECT_EQ(image.decode, c.decode);
+  // A bilevel image may come out as the complement of the expected samples with the reversed
+  // /Decode (the fax form of white-is-zero pages): both show the same.
+  const auto gray_decode = [](const std::vector<double>& d) {
+    return d.empty() ? std::vector<double>{0, 1} : d;
+  };
+  const std::vector<double> want_decode = gray_decode(c.decode);
+  const bool complement = c.bpc == 1 && c.family == ColorFamily::device_gray &&
+                          gray_decode(image.decode) ==
+                              std::vector<double>{want_decode[1], want_decode[0]};
+  if (!complement) {
+    EXPECT_EQ(image.decode, c.decode);
+  }
   EXPECT_EQ(image.color.palette, c.palette);
   EXPECT_EQ(!image.color.icc_profile.empty(), c.icc);
 
   if (c.expected) {
     Bytes samples;
     ASSERT_TRUE(test::decode_image_samples(image, &samples, &error)) << error;
-    const Bytes want = c.expected(spec);
+    Bytes want = c.expected(spec);
+    if (complement) {
+      for (auto& b : want) b = static_cast<std::uint8_t>(~b);
+      // Padding bits at the end of rows are not image data.
+      const std::size_t rb = test::row_bytes(spec);
+      const int used = static_cast<int>((std::size_t{spec.width} * spec.bits) % 8);
+      if (used != 0) {
+        const auto mask = static_cast<std::uint8_t>(0xFF << (8 - used));
+        for (std::size_t r = 0; r < spec.height; ++r) {
+          want[(r + 1) * rb - 1] &= mask;
+          samples[(r + 1) * rb - 1] &= mask;
+        }
+      }
+    }
     ASSERT_EQ(samples.size(), want.size());
     EXPECT_TRUE(samples == want) << "decoded PDF samples differ from the TIFF's";
   } else {
@@ -333,6 +357,15 @@ INSTANTIATE_TEST_SUITE_P(
                    ColorFamily::lab, 8, {}, pick({0, 1, 2}, 0x80, {1, 2})},
         ImportCase{"icclab8", page(25, 11, 8, 3, PHOTOMETRIC_ICCLAB, COMPRESSION_NONE),
                    ColorFamily::lab, 8, {}, same_samples},
+        ImportCase{"rgb_all_gray_carried_as_gray",
+                   with(page(25, 11, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE),
+                        [](TiffPageSpec& s) {
+                          for (std::size_t i = 0; i < 25 * 11; ++i) {
+                            const auto v = static_cast<std::uint8_t>(i * 7);
+                            s.samples.insert(s.samples.end(), {v, v, v});
+                          }
+                        }),
+                   ColorFamily::device_gray, 8, {}, pick({0})},
         // ICC profiles: kept when they describe the image's colour space, dropped otherwise.
         ImportCase{"rgb_with_rgb_profile",
                    with(page(8, 8, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE),
@@ -366,7 +399,7 @@ TEST(TiffImport, LoadsTheRequestedPage) {
   const std::string path = dir.file("three.tif");
   std::vector<TiffPageSpec> pages = {page(10, 4, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE),
                                      page(12, 5, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW),
-                                     page(14, 6, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4)};
+                                     page(14, 6, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_CCITTFAX4)};
   for (std::size_t i = 0; i < pages.size(); ++i) {
     pages[i].samples = test::pattern_samples(pages[i], static_cast<unsigned>(10 + i));
   }
@@ -382,6 +415,36 @@ TEST(TiffImport, LoadsTheRequestedPage) {
   }
 }
 
+TEST(TiffImport, PagesLibtiffConvertsKeepTheStoredRowOrderInEveryOrientation) {
+  // YCbCr pages go through libtiff's RGBA conversion, which flips rasters for some
+  // orientations unless told otherwise: the samples must not depend on the Orientation tag.
+  test::TempDir dir;
+  std::vector<TiffPageSpec> pages;
+  for (std::uint16_t orientation = 1; orientation <= 8; ++orientation) {
+    TiffPageSpec spec = page(24, 10, 8, 3, PHOTOMETRIC_YCBCR, COMPRESSION_NONE);
+    spec.orientation = orientation;
+    spec.samples = test::pattern_samples(spec, 5);
+    spec.extra_tags = [](TIFF* tf) { TIFFSetField(tf, TIFFTAG_YCBCRSUBSAMPLING, 1, 1); };
+    pages.push_back(spec);
+  }
+  const std::string path = dir.file("ycbcr.tif");
+  ASSERT_TRUE(test::write_tiff(path, pages));
+  Bytes upright;
+  for (int n = 1; n <= 8; ++n) {
+    PdfImage image;
+    std::string error;
+    ASSERT_TRUE(load_tiff_page(path, n, ImportOptions{}, &image, &error)) << error;
+    EXPECT_EQ(image.orientation, n);
+    Bytes samples;
+    ASSERT_TRUE(test::decode_image_samples(image, &samples, &error)) << error;
+    if (n == 1) {
+      upright = samples;
+    } else {
+      EXPECT_TRUE(samples == upright) << "orientation " << n << " changed the samples";
+    }
+  }
+}
+
 struct GeometryCase {
   const char* name;
   float xres;
@@ -391,6 +454,8 @@ struct GeometryCase {
   double width;  // points, for 600 x 300 pixels
   double height;
 };
+
+void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.name; }
 
 class ImportGeometryTest : public ::testing::TestWithParam<GeometryCase> {};
 

@@ -1,6 +1,3 @@
-// qpdf: smart pointers as std::shared_ptr (no PointerHolder).
-#define POINTERHOLDER_TRANSITION 4
-
 #include "support/pdf_image_check.h"
 
 #include <sys/mman.h>
@@ -11,9 +8,13 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <csetjmp>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <exception>
+
+#include <jpeglib.h>
 
 namespace tessconv::test {
 
@@ -81,7 +82,7 @@ bool decode_ccitt(const pdfw::PdfImage& image, std::vector<std::uint8_t>* out,
     *error = "memfd_create failed";
     return false;
   }
-  TIFF* tif = TIFFFdOpen(fd, "ccitt.tif", "w");
+  TIFF* tif = TIFFFdOpen(dup(fd), "ccitt.tif", "w");  // TIFFClose closes its descriptor
   bool ok = tif != nullptr;
   if (ok) {
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(columns));
@@ -103,7 +104,7 @@ bool decode_ccitt(const pdfw::PdfImage& image, std::vector<std::uint8_t>* out,
   }
   if (ok) {
     lseek(fd, 0, SEEK_SET);
-    tif = TIFFFdOpen(fd, "ccitt.tif", "r");
+    tif = TIFFFdOpen(dup(fd), "ccitt.tif", "r");
     ok = tif != nullptr;
     if (ok) {
       const std::size_t rb = row_bytes_of(image.width, 1, 1);
@@ -121,6 +122,50 @@ bool decode_ccitt(const pdfw::PdfImage& image, std::vector<std::uint8_t>* out,
   if (!black_is_1) {
     for (auto& b : *out) b = static_cast<std::uint8_t>(~b);
   }
+  return true;
+}
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+};
+
+void jpeg_error_exit(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
+
+// DCT data decoded by libjpeg as a PDF reader does: /ColorTransform, when given, says whether
+// three (four) components are YCbCr (YCCK) to convert, overriding libjpeg's own guess.
+bool decode_dct(const pdfw::EncodedData& d, std::vector<std::uint8_t>* out, std::string* error) {
+  jpeg_decompress_struct cinfo;
+  JpegError err;
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = jpeg_error_exit;
+  jpeg_create_decompress(&cinfo);
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    *error = "libjpeg cannot decode the stream";
+    return false;
+  }
+  jpeg_mem_src(&cinfo, d.bytes.data(), static_cast<unsigned long>(d.bytes.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  const long long transform = parm(d, "ColorTransform", -1);
+  if (transform >= 0 && cinfo.num_components == 3) {
+    cinfo.jpeg_color_space = transform ? JCS_YCbCr : JCS_RGB;
+    cinfo.out_color_space = JCS_RGB;
+  } else if (transform >= 0 && cinfo.num_components == 4) {
+    cinfo.jpeg_color_space = transform ? JCS_YCCK : JCS_CMYK;
+    cinfo.out_color_space = JCS_CMYK;
+  }
+  jpeg_start_decompress(&cinfo);
+  const std::size_t rb = static_cast<std::size_t>(cinfo.output_width) * cinfo.output_components;
+  out->assign(rb * cinfo.output_height, 0);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = out->data() + rb * cinfo.output_scanline;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
   return true;
 }
 
@@ -145,7 +190,9 @@ bool decode_image_samples(const pdfw::PdfImage& image, std::vector<std::uint8_t>
     ok = true;
   } else if (d.filter == "CCITTFaxDecode") {
     ok = decode_ccitt(image, samples, error);
-  } else if (d.filter == "FlateDecode" || d.filter == "LZWDecode" || d.filter == "DCTDecode") {
+  } else if (d.filter == "DCTDecode") {
+    ok = decode_dct(d, samples, error);
+  } else if (d.filter == "FlateDecode" || d.filter == "LZWDecode") {
     ok = decode_with_qpdf(d, samples, error);
   } else {
     *error = "unknown filter " + d.filter;

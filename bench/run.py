@@ -1,0 +1,403 @@
+#!/usr/bin/python3
+"""Benchmarks tessconv on scan-like TIFF documents, one page class at a time.
+
+Builds tessconv (Release, in build-bench/) and the two helper programs, generates the page classes
+when they are missing (bench/make_pages.py), then, for each class, converts its document into one
+PDF with
+
+    tessconv -sd <class folder> -dd <out> -bm 1 -df out.pdf -mtif all -ps auto -om 1 -bs 0
+
+and times it against two references measured in the same rounds: copying the input bytes with
+cat, and the floor program (libtiff decode + libdeflate level 6 of every page). Each round runs
+the three one after the other, so machine noise hits them alike; the figures are medians.
+See bench/README.md for how to read the output.
+"""
+
+import argparse
+import json
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(HERE)
+BUILD = os.path.join(REPO, "build-bench")
+PYTHON = "/usr/bin/python3"   # the interpreter with numpy, PIL and tifffile
+
+# Targets per class: time ratio to copy, output/input, time ratio to the floor, output/floor,
+# output over the one-Group-4-stream-per-page size, and the memory cap for the long document.
+TARGETS = {
+    "a": dict(x_copy=2.0, out_in=1.02, rss_mb=100),
+    "b": dict(x_copy=20.0, out_ref=1.02, rss_mb=100),
+    "c": dict(x_copy=5.0, out_in=1.02, rss_mb=100),
+    "d": dict(x_copy=2.0, out_in=1.02, rss_mb=100),
+    "e": dict(x_copy=5.0, out_in=1.02, rss_mb=100),
+    "f": dict(x_floor=1.0, out_floor=1.0),
+    "g": dict(x_floor=1.0, out_floor=1.0),
+    "h": dict(x_copy=2.0, out_in=1.02, rss_mb=100),
+}
+RSS_GROWTH = 1.2   # peak RSS of the long document over the short one
+COPY_REPEATS = 3   # timed copies per round
+
+
+def log(text=""):
+    print(text, flush=True)
+
+
+def fail(text):
+    print("bench: " + text, file=sys.stderr, flush=True)
+    sys.exit(1)
+
+
+# ---------------------------------------------------------------------------------------------
+# Building
+
+def build_tessconv(jobs):
+    log("== building tessconv (Release) in %s" % os.path.relpath(BUILD, REPO))
+    configure = ["cmake", "-S", REPO, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                 "-DTESSCONV_TESTS=OFF"]
+    for cmd in (configure, ["cmake", "--build", BUILD, "--target", "tessconv", "-j", str(jobs)]):
+        result = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if result.returncode != 0:
+            log(result.stdout[-4000:])
+            return None
+    return os.path.join(BUILD, "tessconv")
+
+
+def build_helper(name):
+    """Compiles bench/<name>.cc against libtiff and libdeflate when its binary is missing or older."""
+    source = os.path.join(HERE, name + ".cc")
+    binary = os.path.join(BUILD, "bench", name)
+    if os.path.exists(binary) and os.path.getmtime(binary) >= os.path.getmtime(source):
+        return binary
+    os.makedirs(os.path.dirname(binary), exist_ok=True)
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "libtiff-4", "libdeflate"],
+                           capture_output=True, text=True)
+    if flags.returncode != 0:
+        fail("pkg-config cannot find libtiff-4 and libdeflate; run scripts/install-deps.sh")
+    cmd = ["c++", "-std=c++20", "-O2", "-Wall", "-Wextra", "-Wpedantic", "-Wshadow", "-Wconversion",
+           "-Wno-sign-conversion", source, "-o", binary] + flags.stdout.split()
+    if subprocess.run(cmd).returncode != 0:
+        fail("building %s failed" % name)
+    return binary
+
+
+# ---------------------------------------------------------------------------------------------
+# Data
+
+def ensure_pages(work, make_tiff, settings, regenerate):
+    manifest_path = os.path.join(work, "manifest.json")
+    if not regenerate and os.path.exists(manifest_path):
+        with open(manifest_path) as f:
+            manifest = json.load(f)
+        have = manifest.get("settings", {})
+        if all(have.get(k) == v for k, v in settings.items() if k != "classes") and \
+                set(settings["classes"]) <= set(have.get("classes", "")):
+            return manifest
+    log("== generating the page classes in %s" % os.path.relpath(work, REPO))
+    cmd = [PYTHON, os.path.join(HERE, "make_pages.py"), "--work", work, "--make-tiff", make_tiff,
+           "--pages", str(settings["pages"]), "--long-pages", str(settings["long_pages"]),
+           "--fax-pages", str(settings["fax_pages"]), "--classes", settings["classes"]]
+    if settings["synthetic"]:
+        cmd.append("--synthetic")
+    if subprocess.run(cmd).returncode != 0:
+        fail("generating the pages failed")
+    with open(manifest_path) as f:
+        return json.load(f)
+
+
+# ---------------------------------------------------------------------------------------------
+# Measuring
+
+class Run:
+    def __init__(self, seconds, rss_kb, code, message):
+        self.seconds, self.rss_kb, self.code, self.message = seconds, rss_kb, code, message
+
+
+def timed(cmd, stdout_path, log_path):
+    """Runs one command; wall seconds and the child's peak resident set from wait4."""
+    with open(stdout_path, "wb") as out, open(log_path, "wb") as err:
+        start = time.perf_counter()
+        try:
+            child = subprocess.Popen(cmd, stdout=out, stderr=err, stdin=subprocess.DEVNULL)
+        except OSError as e:
+            return Run(0.0, 0, 127, str(e))
+        _, status, usage = os.wait4(child.pid, 0)
+        seconds = time.perf_counter() - start
+        child.returncode = os.waitstatus_to_exitcode(status)
+    # What the program said, for the error report (the copy's stdout is the data itself).
+    message = ""
+    for path in ([log_path] if stdout_path == log_path or cmd[0] == "cat" else [log_path, stdout_path]):
+        with open(path, "rb") as f:
+            f.seek(max(0, os.path.getsize(path) - 1500))
+            message += f.read().decode(errors="replace")
+    return Run(seconds, usage.ru_maxrss, child.returncode, message)
+
+
+def pdf_page_count(path):
+    """Pages of a PDF as qpdf sees them; raises when qpdf cannot read the file."""
+    if shutil.which("qpdf") is None:
+        return None
+    result = subprocess.run(["qpdf", "--show-npages", path], capture_output=True, text=True)
+    if result.returncode != 0:
+        raise RuntimeError((result.stderr or result.stdout).strip()[:500])
+    return int(result.stdout.split()[0])
+
+
+def measure_document(name, tools, in_dir, out_dir, rounds, warmup, expected_pages, keep, with_floor=True):
+    """Runs copy, floor and tessconv `rounds` times; returns per-tool lists of Runs and problems."""
+    inputs = sorted(os.path.join(in_dir, f) for f in os.listdir(in_dir))
+    shutil.rmtree(out_dir, ignore_errors=True)
+    os.makedirs(out_dir)
+    outputs = {
+        "copy": os.path.join(out_dir, "copy.bin"),
+        "floor": os.path.join(out_dir, "floor.bin"),
+        "tessconv": os.path.join(out_dir, "out.pdf"),
+    }
+    commands = {
+        "copy": ["cat"] + inputs,
+        "floor": [tools["floor"], outputs["floor"]] + inputs if with_floor else None,
+        "tessconv": [tools["tessconv"], "-sd", in_dir, "-dd", out_dir, "-bm", "1", "-df", "out.pdf",
+                     "-mtif", "all", "-ps", "auto", "-om", "1", "-bs", "0"] if tools["tessconv"] else None,
+    }
+    # Reads the input once so that every timed run finds it in the page cache.
+    subprocess.run(["cat"] + inputs, stdout=subprocess.DEVNULL, check=True)
+    runs = {tool: [] for tool in commands}
+    problems = {}
+    sizes = {}
+    for round_number in range(warmup + rounds):
+        for tool, cmd in commands.items():
+            # Copying takes milliseconds, so it is timed a few times per round for a steady median.
+            for _ in range(COPY_REPEATS if tool == "copy" else 1):
+                if cmd is None or tool in problems:
+                    break
+                run = run_once(tool, cmd, outputs[tool], out_dir, expected_pages if round_number == 0 else None)
+                if isinstance(run, str):
+                    problems[tool] = run
+                    log("   !! %s failed on %s: %s" % (tool, name, run.replace("\n", "\n      ")))
+                    break
+                sizes[tool] = os.path.getsize(outputs[tool])
+                if not keep:
+                    os.remove(outputs[tool])   # long documents make outputs of several GB
+                if round_number >= warmup:
+                    runs[tool].append(run)
+    return runs, sizes, problems
+
+
+def run_once(tool, cmd, output, out_dir, expected_pages):
+    """One timed run; returns the Run, or a text saying what went wrong. The page count of a PDF
+    is checked when expected_pages is given."""
+    if os.path.exists(output):
+        os.remove(output)
+    stdout_path = output if tool == "copy" else os.path.join(out_dir, tool + ".stdout")
+    run = timed(cmd, stdout_path, os.path.join(out_dir, tool + ".stderr"))
+    if run.code != 0:
+        return "exit status %d\n%s" % (run.code, run.message.strip())
+    if not os.path.exists(output) or os.path.getsize(output) == 0:
+        return "exit status 0 but no output file %s\nconsole output:\n%s" % (output, run.message.strip() or "(none)")
+    if tool == "tessconv":
+        with open(output, "rb") as f:
+            if f.read(5) != b"%PDF-":
+                return "the output does not start with %PDF-"
+        if expected_pages is not None:
+            try:
+                pages = pdf_page_count(output)
+            except Exception as e:  # any parser failure is a damaged file
+                return "the output does not parse as a PDF: %s" % e
+            if pages is not None and pages != expected_pages:
+                return "the PDF has %d pages, expected %d" % (pages, expected_pages)
+    return run
+
+
+def start_up_ms(tessconv, out_dir):
+    """Median wall time of starting a program that does nothing: tessconv printing its usage text,
+    and cat of an empty file. Small classes' ratios are mostly made of this."""
+    os.makedirs(out_dir, exist_ok=True)
+    sink = os.path.join(out_dir, "start-up.out")
+    result = {}
+    for tool, cmd in (("tessconv", [tessconv] if tessconv else None), ("copy", ["cat", "/dev/null"])):
+        if cmd is None:
+            continue
+        result[tool] = 1000 * statistics.median(timed(cmd, sink, sink).seconds for _ in range(15))
+    os.remove(sink)
+    return result
+
+
+def median_seconds(runs):
+    return statistics.median(r.seconds for r in runs) if runs else None
+
+
+def peak_mb(runs):
+    return max(r.rss_kb for r in runs) / 1024 if runs else None
+
+
+# ---------------------------------------------------------------------------------------------
+# Reporting
+
+def fmt(value, pattern):
+    return "-" if value is None else pattern % value
+
+
+def ratio(a, b):
+    return a / b if a is not None and b else None
+
+
+def check(label, value, limit, strict_below=False):
+    if value is None:
+        return "  %-34s %10s   n/a" % (label, "-")
+    ok = value < limit if strict_below else value <= limit
+    return "  %-34s %10.4f   %s %-8g %s" % (label, value, "<" if strict_below else "<=", limit,
+                                               "ok" if ok else "MISSED")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--quick", action="store_true",
+                        help="smoke test: 3-page documents (6 long), one run, own work folder")
+    parser.add_argument("--runs", type=int, help="timed runs per short document (default 5)")
+    parser.add_argument("--long-runs", type=int, default=1, help="timed runs per long document (default 1)")
+    parser.add_argument("--classes", default="abcdefgh", help="class letters to run (default abcdefgh)")
+    parser.add_argument("--no-long", action="store_true", help="skip the long documents")
+    parser.add_argument("--long-floor", action="store_true",
+                        help="run the floor on the long documents too (slow; off by default)")
+    parser.add_argument("--tessconv", help="use this binary instead of building build-bench/tessconv")
+    parser.add_argument("--regenerate", action="store_true", help="make the pages again")
+    parser.add_argument("--synthetic", action="store_true", help="synthetic pages, no PDF rendering")
+    parser.add_argument("--keep", action="store_true", help="keep the last outputs in the work folder's runs/")
+    parser.add_argument("--jobs", type=int, default=2, help="build jobs (default 2)")
+    args = parser.parse_args()
+
+    classes = "".join(c for c in args.classes if c in TARGETS)
+    if not classes:
+        fail("no known class in --classes %r" % args.classes)
+    if args.quick:
+        work = os.path.join(HERE, "work", "quick")
+        settings = dict(pages=3, long_pages=6, fax_pages=3, synthetic=args.synthetic, classes=classes)
+        rounds, warmup = args.runs or 1, 0
+    else:
+        work = os.path.join(HERE, "work")
+        settings = dict(pages=20, long_pages=200, fax_pages=50, synthetic=args.synthetic, classes=classes)
+        rounds, warmup = args.runs or 5, 1
+
+    tessconv = os.path.abspath(args.tessconv) if args.tessconv else build_tessconv(args.jobs)
+    if tessconv is None or not os.access(tessconv, os.X_OK):
+        log("!! tessconv could not be built or run; only copy and floor are measured")
+        tessconv = None
+    tools = {"tessconv": tessconv, "floor": build_helper("floor")}
+    manifest = ensure_pages(work, build_helper("make_tiff"), settings, args.regenerate)
+
+    commit = subprocess.run(["git", "-C", REPO, "describe", "--always", "--dirty"], capture_output=True,
+                            text=True).stdout.strip()
+    cpu = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo") if line.startswith("model name")),
+               platform.processor())
+    synthetic = sum(1 for c in manifest["content"] if c.startswith("synthetic"))
+    log("== tessconv %s on %s (%d cores), %d timed runs (+%d warm-up) per short document, %d per long"
+        % (commit or "?", cpu, os.cpu_count(), rounds, warmup, args.long_runs))
+    log("   content: %d rendered PDF pages, %d synthetic pages" % (len(manifest["content"]) - synthetic, synthetic))
+
+    start_up = start_up_ms(tessconv, os.path.join(work, "runs"))
+    log("   process start-up (median of 15): tessconv %s ms, cat %s ms"
+        % (fmt(start_up.get("tessconv"), "%.1f"), fmt(start_up.get("copy"), "%.1f")))
+
+    results = {}
+    failed = False
+    for letter in classes:
+        info = manifest["classes"][letter]
+        log("-- class %s: %s" % (letter, info["title"]))
+        result = {"info": info}
+        for suffix, pages, count, warm in (("", info["pages"], rounds, warmup),
+                                           ("-long", info["long_pages"], args.long_runs, 0)):
+            if suffix and (args.no_long or count < 1):
+                continue
+            in_dir = os.path.join(work, "classes", letter + suffix)
+            out_dir = os.path.join(work, "runs", letter + suffix)
+            runs, sizes, problems = measure_document(letter + suffix, tools, in_dir, out_dir, count, warm, pages,
+                                                     args.keep, with_floor=not suffix or args.long_floor)
+            failed = failed or bool(problems) or tessconv is None
+            result[suffix or "short"] = dict(runs=runs, sizes=sizes, problems=problems, pages=pages)
+            t = {tool: median_seconds(r) for tool, r in runs.items()}
+            log("   %4d pages: tessconv %s s, copy %s s, floor %s s, tessconv peak RSS %s MB"
+                % (pages, fmt(t["tessconv"], "%.3f"), fmt(t["copy"], "%.3f"), fmt(t["floor"], "%.3f"),
+                   fmt(peak_mb(runs["tessconv"]), "%.1f")))
+            if not args.keep:
+                shutil.rmtree(out_dir, ignore_errors=True)
+        results[letter] = result
+
+    report(results, classes)
+    return 1 if failed else 0
+
+
+def report(results, classes):
+    rows = []
+    for letter in classes:
+        r = results[letter]
+        info, short, long_ = r["info"], r["short"], r.get("-long")
+        t = {tool: median_seconds(runs) for tool, runs in short["runs"].items()}
+        size = short["sizes"]
+        rss_short = peak_mb(short["runs"]["tessconv"])
+        rss_long = peak_mb(long_["runs"]["tessconv"]) if long_ else None
+        reference = info.get("one_stream_bytes")
+        rows.append(dict(
+            letter=letter, title=info["title"], pages=short["pages"], seconds=t["tessconv"],
+            x_copy=ratio(t["tessconv"], t["copy"]), x_floor=ratio(t["tessconv"], t["floor"]),
+            floor_x_copy=ratio(t["floor"], t["copy"]),
+            out_in=ratio(size.get("tessconv"), info["bytes"]),
+            out_floor=ratio(size.get("tessconv"), size.get("floor")),
+            out_ref=ratio(size.get("tessconv"), reference),
+            rss_short=rss_short, rss_long=rss_long, rss_growth=ratio(rss_long, rss_short),
+            long_pages=long_["pages"] if long_ else None,
+            long_x_copy=ratio(median_seconds(long_["runs"]["tessconv"]), median_seconds(long_["runs"]["copy"]))
+            if long_ else None,
+            long_x_floor=ratio(median_seconds(long_["runs"]["tessconv"]), median_seconds(long_["runs"]["floor"]))
+            if long_ else None,
+            input_mb=info["bytes"] / 1e6,
+            problems={**short["problems"], **({("long " + k): v for k, v in long_["problems"].items()}
+                                              if long_ else {})},
+        ))
+
+    log()
+    log("== time: tessconv over copying the input (x copy) and over the libtiff + libdeflate-6 floor (x floor)")
+    log("%-5s %-42s %5s %9s %9s %9s %10s %10s" % ("class", "", "pages", "input MB", "x copy", "x floor",
+                                               "floor/copy", "tessconv s"))
+    for w in rows:
+        log("%-5s %-42s %5d %9.1f %9s %9s %10s %10s" % (
+            w["letter"], w["title"], w["pages"], w["input_mb"], fmt(w["x_copy"], "%.2fx"),
+            fmt(w["x_floor"], "%.3fx"), fmt(w["floor_x_copy"], "%.1fx"), fmt(w["seconds"], "%.3f")))
+    log()
+    log("== size and memory")
+    log("%-5s %9s %10s %14s %9s %10s %8s %12s %12s" % ("class", "out/in", "out/floor", "out/1-G4-strm",
+                                                      "RSS MB", "RSS long", "long/sht", "long x copy",
+                                                      "long x floor"))
+    for w in rows:
+        log("%-5s %9s %10s %14s %9s %10s %8s %12s %12s" % (
+            w["letter"], fmt(w["out_in"], "%.4f"), fmt(w["out_floor"], "%.4f"), fmt(w["out_ref"], "%.4f"),
+            fmt(w["rss_short"], "%.1f"), fmt(w["rss_long"], "%.1f"), fmt(w["rss_growth"], "%.2f"),
+            fmt(w["long_x_copy"], "%.2fx"), fmt(w["long_x_floor"], "%.3fx")))
+    log()
+    log("== targets")
+    for w in rows:
+        goals = TARGETS[w["letter"]]
+        log("class %s (%s)" % (w["letter"], w["title"]))
+        if "x_copy" in goals:
+            log(check("time x copy", w["x_copy"], goals["x_copy"]))
+        if "x_floor" in goals:
+            log(check("time x floor", w["x_floor"], goals["x_floor"]))
+        if "out_in" in goals:
+            log(check("output / input", w["out_in"], goals["out_in"]))
+        if "out_floor" in goals:
+            log(check("output / floor output", w["out_floor"], goals["out_floor"]))
+        if "out_ref" in goals:
+            log(check("output / one G4 stream per page", w["out_ref"], goals["out_ref"]))
+        log(check("peak RSS long / short", w["rss_growth"], RSS_GROWTH))
+        if "rss_mb" in goals:
+            log(check("peak RSS long, MB", w["rss_long"], goals["rss_mb"], strict_below=True))
+        for tool, problem in w["problems"].items():
+            log("  FAILED: %s: %s" % (tool, problem.splitlines()[0] if problem else ""))
+
+
+if __name__ == "__main__":
+    sys.exit(main())

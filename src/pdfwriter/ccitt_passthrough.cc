@@ -1,0 +1,139 @@
+#include "pdfwriter/ccitt_passthrough.h"
+
+#include <bit>
+
+#include "pdfwriter/fax_stream.h"
+#include "pdfwriter/import_limits.h"
+#include "pdfwriter/tiff_raw_strips.h"
+
+namespace tessconv::pdfw {
+
+EolScan scan_eols(const std::uint8_t* data, std::size_t size) {
+  // An EOL is eleven or more 0 bits and a 1 (T.4 fill may lengthen the zeros). Within a byte
+  // zeros between two 1 bits number at most six, so only the zeros that reach a byte's first 1
+  // from before it can make an EOL: one look at each byte.
+  EolScan scan;
+  std::uint32_t run = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint8_t b = data[i];
+    if (b == 0) {
+      run += 8;
+      continue;
+    }
+    const int lead = std::countl_zero(b);
+    const std::uint32_t zeros = run + static_cast<std::uint32_t>(lead);
+    if (zeros >= 11) {
+      scan.one_bits.push_back(i * 8 + static_cast<std::uint64_t>(lead));
+      scan.zeros.push_back(zeros);
+    } else if (scan.one_bits.empty()) {
+      scan.data_before_first = true;
+    }
+    run = static_cast<std::uint32_t>(std::countr_zero(b));
+  }
+  return scan;
+}
+
+bool append_g3_strip(const std::uint8_t* bytes, std::size_t size, std::uint32_t rows, bool two_d,
+                     bool first, bool last, std::vector<std::uint8_t>* out) {
+  const EolScan scan = scan_eols(bytes, size);
+  const std::size_t r = rows;
+  if (r == 0 || scan.data_before_first || scan.one_bits.size() < r) return false;
+  // In 2-D data a tag bit follows each EOL: 1 for a row coded alone. A strip's first row must
+  // be one, or it would be read against the previous strip's last row.
+  const auto bit_at = [&](std::uint64_t bit) {
+    return bit / 8 < size && ((bytes[bit / 8] >> (7 - bit % 8)) & 1) != 0;
+  };
+  if (two_d && !first && !bit_at(scan.one_bits[0] + 1)) return false;
+  std::size_t keep = size;
+  if (scan.one_bits.size() > r && !last) {
+    // EOLs past the last row's must follow each other with nothing between them but zeros
+    // (and 2-D tag bits): the end-of-page code. The strip is cut where it begins.
+    const std::uint64_t tag = two_d ? 1 : 0;
+    for (std::size_t k = r + 1; k < scan.one_bits.size(); ++k) {
+      if (scan.one_bits[k] - scan.one_bits[k - 1] != scan.zeros[k] + 1 + tag) return false;
+    }
+    const std::uint64_t cut = scan.one_bits[r] - scan.zeros[r];
+    keep = static_cast<std::size_t>((cut + 7) / 8);
+  }  // the last strip keeps its end-of-page code: readers stop after /Rows rows
+  // Whatever bits end the kept part are zeros up to the next strip's first EOL: T.4 fill.
+  out->insert(out->end(), bytes, bytes + keep);
+  return true;
+}
+
+bool join_g3_strips(const std::vector<std::vector<std::uint8_t>>& strips,
+                    const std::vector<std::uint32_t>& rows, bool two_d,
+                    std::vector<std::uint8_t>* out) {
+  std::vector<std::uint8_t> joined;
+  for (std::size_t s = 0; s < strips.size(); ++s) {
+    if (!append_g3_strip(strips[s].data(), strips[s].size(), rows[s], two_d, s == 0,
+                         s + 1 == strips.size(), &joined)) {
+      return false;
+    }
+  }
+  *out = std::move(joined);
+  return true;
+}
+
+namespace {
+
+// Readers treat damaged fax data in different ways: one stops at the bad row, another draws
+// noise, a third refuses the page. The file's own data passes through only when libtiff decodes
+// every strip of it without an error or a warning; damaged data is decoded and coded afresh, so
+// that every reader shows what libtiff read.
+bool fax_data_decodes_cleanly(TiffFile& file) {
+  TIFF* tif = file.tiff();
+  const tmsize_t strip_size = TIFFStripSize(tif);
+  if (strip_size <= 0 || static_cast<std::uint64_t>(strip_size) > kMaxDecodedPageBytes) return false;
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(strip_size));
+  file.clear_error();
+  const int warnings_before = file.warnings();
+  const std::uint32_t strips = TIFFNumberOfStrips(tif);
+  for (std::uint32_t s = 0; s < strips; ++s) {
+    if (TIFFReadEncodedStrip(tif, s, rows.data(), strip_size) < 0) return false;
+  }
+  return file.error().empty() && file.warnings() == warnings_before;
+}
+
+}  // namespace
+
+bool pass_fax_through(TiffFile& file, const TiffPageInfo& info, const PageColor& color,
+                      PdfImage* image) {
+  const bool g3 = info.compression == COMPRESSION_CCITTFAX3;
+  const bool g4 = info.compression == COMPRESSION_CCITTFAX4;
+  if ((!g3 && !g4) || info.bits != 1 || info.spp != 1 || !samples_pass_unchanged(info, color)) {
+    return false;
+  }
+  if (!fax_data_decodes_cleanly(file)) return false;
+  const bool two_d = (info.t4_options & GROUP3OPT_2DENCODING) != 0;
+  const std::uint32_t strips = strips_in_plane(info);
+  std::vector<std::uint8_t> coded;
+  if (strips == 1) {
+    if (!append_raw_strip(file, info, 0, &coded)) return false;
+  } else {
+    if (g4) return false;  // Group 4 rows refer to the row above: strips cannot simply join
+    RawStripReader reader(file, info);
+    const std::uint64_t total = reader.total_size(strips);
+    if (total > kMaxDecodedPageBytes) return false;  // absurd byte counts: let libtiff judge
+    coded.reserve(static_cast<std::size_t>(total));
+    for (std::uint32_t s = 0; s < strips; ++s) {
+      const std::uint8_t* data = nullptr;
+      std::size_t size = 0;
+      if (!reader.read(s, &data, &size) ||
+          !append_g3_strip(data, size, rows_in_strip(info, s), two_d, s == 0, s + 1 == strips,
+                           &coded)) {
+        return false;
+      }
+    }
+  }
+  // Group 3 2-D: any positive K makes readers take each row's 1-D/2-D tag bit; the page height
+  // bounds the 2-D rows that can follow a 1-D one.
+  const long long k = g4 ? kFaxGroup4 : (two_d ? static_cast<long long>(info.height) : kFaxGroup3OneD);
+  // Every row of Group 3 data begins with an EOL, often behind T.4 fill zeros that align it
+  // (T4Options bit 2: that is fill, not /EncodedByteAlign, which aligns rows). Readers accept
+  // EOLs and fill without /EndOfLine; with it, MuPDF warns about the fill before the first.
+  image->decode = color.decode;
+  set_fax_data(image, std::move(coded), k);
+  return true;
+}
+
+}  // namespace tessconv::pdfw

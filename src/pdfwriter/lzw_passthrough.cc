@@ -1,0 +1,202 @@
+#include "pdfwriter/lzw_passthrough.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "pdfwriter/import_limits.h"
+#include "pdfwriter/tiff_raw_strips.h"
+
+namespace tessconv::pdfw {
+
+namespace {
+
+constexpr std::uint32_t kClear = 256;
+constexpr std::uint32_t kEnd = 257;
+constexpr std::uint32_t kFirst = 258;
+constexpr std::uint32_t kTableSize = 4096;
+
+// The code width for the next code, given the next free table entry: one bit more as soon as
+// the entry about to be made would need it (the "early change" of TIFF and PDF).
+int width_for(std::uint32_t next) {
+  return next >= 2047 ? 12 : next >= 1023 ? 11 : next >= 511 ? 10 : 9;
+}
+
+// Most-significant-bit-first code reader with a 64-bit buffer.
+class MsbReader {
+ public:
+  MsbReader(const std::uint8_t* d, std::size_t size) : d_(d), size_(size) {}
+  bool read(int width, std::uint32_t* code) {
+    if (count_ < width) {
+      if (in_ + 8 <= size_) {
+        std::uint64_t w;
+        std::memcpy(&w, d_ + in_, 8);
+        if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+        const int take = (64 - count_) / 8;  // whole bytes that fit beside what is buffered
+        buf_ = take == 8 ? w : (buf_ << (8 * take)) | (w >> (64 - 8 * take));
+        in_ += static_cast<std::size_t>(take);
+        count_ += 8 * take;
+      } else {
+        while (count_ <= 56 && in_ < size_) {
+          buf_ = (buf_ << 8) | d_[in_++];
+          count_ += 8;
+        }
+        if (count_ < width) return false;
+      }
+    }
+    count_ -= width;
+    *code = static_cast<std::uint32_t>(buf_ >> count_) & ((1u << width) - 1);
+    return true;
+  }
+
+ private:
+  const std::uint8_t* d_;
+  std::size_t size_;
+  std::size_t in_ = 0;
+  std::uint64_t buf_ = 0;
+  int count_ = 0;
+};
+
+// Reads a strip's codes as libtiff's decoder does, tracking only the length of each table
+// entry. Calls emit(code, width) for each code up to the one that completes `size` bytes (the
+// strip's leading Clear included) and leaves in `end_width` the width of the code that would
+// come next. False for a stream that does not start with a Clear code, holds a code the table
+// cannot have, fills the table, or ends short of `size` bytes (or, `exact`, passes it within
+// a code).
+template <typename Emit>
+bool walk_strip(const std::uint8_t* strip, std::size_t strip_size, std::uint64_t size,
+                bool exact, int* end_width, Emit emit) {
+  MsbReader in(strip, strip_size);
+  std::array<std::uint16_t, kTableSize> length;
+  std::uint32_t code = 0;
+  if (!in.read(9, &code) || code != kClear) return false;
+  emit(code, 9);
+  std::uint32_t next = kFirst;
+  std::uint32_t prev = kClear;  // kClear: no previous code since the table was cleared
+  std::uint64_t decoded = 0;
+  int width = 9;
+  while (decoded < size) {
+    if (!in.read(width, &code) || code == kEnd) return false;
+    if (code == kClear) {
+      emit(code, width);
+      next = kFirst;
+      prev = kClear;
+      width = 9;
+      continue;
+    }
+    std::uint32_t n = 0;
+    if (prev == kClear) {
+      if (code > 255) return false;
+      n = 1;
+    } else {
+      if (code > next || next >= kTableSize) return false;
+      const std::uint32_t made = (prev < 256 ? 1u : length[prev]) + 1u;  // prev's string and a byte
+      n = code == next ? made : (code < 256 ? 1u : length[code]);
+      length[next] = static_cast<std::uint16_t>(made);
+      ++next;
+    }
+    emit(code, width);
+    decoded += n;
+    prev = code;
+    width = width_for(next);
+  }
+  *end_width = width;
+  return !exact || decoded == size;
+}
+
+}  // namespace
+
+void LzwJoiner::put(std::uint32_t code, int width) {
+  bits_ = (bits_ << width) | code;
+  count_ += width;
+  if (count_ >= 32) {
+    count_ -= 32;
+    const auto word = static_cast<std::uint32_t>(bits_ >> count_);
+    out_->insert(out_->end(), {static_cast<std::uint8_t>(word >> 24),
+                               static_cast<std::uint8_t>(word >> 16),
+                               static_cast<std::uint8_t>(word >> 8),
+                               static_cast<std::uint8_t>(word)});
+  }
+}
+
+bool LzwJoiner::add(const std::uint8_t* strip, std::size_t size, std::uint64_t decoded_size) {
+  bool leading = true;
+  return walk_strip(strip, size, decoded_size, true, &width_, [&](std::uint32_t code, int w) {
+    // The strip's opening Clear goes at the width the decoder has reached by then; after it
+    // the decoder counts the strip's table from the start, as the strip's own codes did.
+    put(code, leading ? width_ : w);
+    leading = false;
+  });
+}
+
+void LzwJoiner::finish() {
+  put(kEnd, width_);
+  while (count_ > 0) {
+    const int take = count_ >= 8 ? 8 : count_;
+    count_ -= take;
+    out_->push_back(static_cast<std::uint8_t>((bits_ >> count_) << (8 - take)));
+  }
+}
+
+bool check_lzw_strip(const std::vector<std::uint8_t>& strip, std::uint64_t min_size) {
+  int width = 0;
+  return walk_strip(strip.data(), strip.size(), min_size, false, &width, [](std::uint32_t, int) {});
+}
+
+bool join_lzw_strips(const std::vector<std::vector<std::uint8_t>>& strips,
+                     const std::vector<std::uint64_t>& sizes, std::vector<std::uint8_t>* out) {
+  if (strips.empty() || strips.size() != sizes.size()) return false;
+  std::vector<std::uint8_t> joined;
+  LzwJoiner joiner(&joined);
+  for (std::size_t i = 0; i < strips.size(); ++i) {
+    if (!joiner.add(strips[i].data(), strips[i].size(), sizes[i])) return false;
+  }
+  joiner.finish();
+  *out = std::move(joined);
+  return true;
+}
+
+bool pass_lzw_through(TiffFile& file, const TiffPageInfo& info, const PageColor& color,
+                      PdfImage* image) {
+  if (info.compression != COMPRESSION_LZW || !samples_pass_unchanged(info, color) ||
+      !(info.predictor == 1 || (info.predictor == 2 && info.bits == 8))) {
+    return false;
+  }
+  const std::uint64_t row_bytes = decoded_row_bytes(info);
+  const std::uint32_t strips = strips_in_plane(info);
+  std::vector<std::uint8_t> coded;
+  if (strips == 1) {
+    if (!append_raw_strip(file, info, 0, &coded)) return false;
+    if (!check_lzw_strip(coded, row_bytes * info.height)) return false;
+  } else {
+    RawStripReader reader(file, info);
+    const std::uint64_t total = reader.total_size(strips);
+    if (total > kMaxDecodedPageBytes) return false;  // absurd byte counts: let libtiff judge
+    coded.reserve(static_cast<std::size_t>(total + 4u * strips + 8));
+    LzwJoiner joiner(&coded);
+    for (std::uint32_t s = 0; s < strips; ++s) {
+      const std::uint8_t* data = nullptr;
+      std::size_t size = 0;
+      if (!reader.read(s, &data, &size) ||
+          !joiner.add(data, size, row_bytes * rows_in_strip(info, s))) {
+        return false;
+      }
+    }
+    joiner.finish();
+  }
+  image->decode = color.decode;
+  image->bits_per_component = info.bits;
+  EncodedData& d = image->data;
+  d.bytes = std::move(coded);
+  d.filter = "LZWDecode";
+  d.decode_parms.clear();
+  if (info.predictor == 2) {
+    d.decode_parms = {{"Predictor", ParmValue::integer(2)},
+                      {"Colors", ParmValue::integer(info.spp)},
+                      {"BitsPerComponent", ParmValue::integer(info.bits)},
+                      {"Columns", ParmValue::integer(info.width)}};
+  }
+  return true;
+}
+
+}  // namespace tessconv::pdfw

@@ -1,0 +1,53 @@
+// Passing a TIFF page's LZW data (Compression 5) to /LZWDecode without decoding it: TIFF's LZW
+// is PDF's (codes most significant bit first, code width growing one code early, as
+// /EarlyChange 1 says). One strip goes as it is; several are joined by re-packing their codes.
+// The old, least-significant-bit-first LZW of early libtiff versions cannot go to a PDF filter.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pdfwriter/page_color.h"
+#include "pdfwriter/pdf_image.h"
+#include "pdfwriter/tiff_file.h"
+#include "pdfwriter/tiff_page_info.h"
+
+namespace tessconv::pdfw {
+
+// Fills image->data with the page's LZW data (with /DecodeParms for its horizontal predictor)
+// when the page's samples are the image's and every strip is a well-formed LZW stream of its
+// rows. False, with `image` unchanged, otherwise.
+bool pass_lzw_through(TiffFile& file, const TiffPageInfo& info, const PageColor& color,
+                      PdfImage* image);
+
+// Joins LZW strips into one LZW stream that decodes to their concatenation: each strip's codes
+// are copied at the widths the decoder reads them, behind a Clear code, and one end-of-data
+// code ends the whole.
+class LzwJoiner {
+ public:
+  // Appends to `out`, which should have room reserved for the strips' bytes.
+  explicit LzwJoiner(std::vector<std::uint8_t>* out) : out_(out) {}
+  // Adds a strip that must decode to exactly `decoded_size` bytes. False (and the joiner is
+  // spent) when it does not begin with a Clear code, holds an impossible code or decodes to
+  // another size.
+  bool add(const std::uint8_t* strip, std::size_t size, std::uint64_t decoded_size);
+  // Ends the joined stream.
+  void finish();
+
+ private:
+  void put(std::uint32_t code, int width);
+  std::vector<std::uint8_t>* out_;
+  std::uint64_t bits_ = 0;  // not yet written, most significant first
+  int count_ = 0;
+  int width_ = 9;  // the decoder's code width where the next strip begins
+};
+
+// The same for strips held in vectors, strip i decoding to sizes[i] bytes.
+bool join_lzw_strips(const std::vector<std::vector<std::uint8_t>>& strips,
+                     const std::vector<std::uint64_t>& sizes, std::vector<std::uint8_t>* out);
+
+// True when `strip` is an LZW stream beginning with a Clear code whose codes decode to at
+// least `min_size` bytes (libtiff and readers ignore what follows).
+bool check_lzw_strip(const std::vector<std::uint8_t>& strip, std::uint64_t min_size);
+
+}  // namespace tessconv::pdfw

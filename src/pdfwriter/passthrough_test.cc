@@ -1,0 +1,262 @@
+// Each pass-through path: the PDF image decodes to the TIFF page's samples (as libtiff decodes
+// them), and where the page is one strip the stream is the file's own coded bytes.
+#include <tiffio.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+
+#include "pdfwriter/tiff_import.h"
+#include "support/pdf_image_check.h"
+#include "support/scan_page_fixture.h"
+#include "support/test_support.h"
+#include "support/tiff_fixture.h"
+
+namespace tessconv::pdfw {
+namespace {
+
+using test::TiffPageSpec;
+using Bytes = std::vector<std::uint8_t>;
+
+TiffPageSpec page(std::uint32_t w, std::uint32_t h, std::uint16_t bits, std::uint16_t spp,
+                  std::uint16_t photometric, std::uint16_t compression, std::uint32_t rps = 0) {
+  TiffPageSpec s;
+  s.width = w;
+  s.height = h;
+  s.bits = bits;
+  s.spp = spp;
+  s.photometric = photometric;
+  s.compression = compression;
+  s.rows_per_strip = rps;
+  return s;
+}
+
+template <typename F>
+TiffPageSpec with(TiffPageSpec s, F change) {
+  change(s);
+  return s;
+}
+
+// The page as libtiff decodes it, YCbCr JPEG data converted to RGB by libjpeg.
+Bytes libtiff_samples(const std::string& path) {
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  EXPECT_NE(tif, nullptr);
+  if (tif == nullptr) return {};
+  std::uint16_t photometric = 0;
+  std::uint16_t compression = 0;
+  std::uint32_t height = 0;
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  if (compression == COMPRESSION_JPEG && photometric == PHOTOMETRIC_YCBCR) {
+    TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+  }
+  const std::size_t rb = static_cast<std::size_t>(TIFFScanlineSize64(tif));
+  Bytes out(rb * height);
+  const std::uint32_t strips = TIFFNumberOfStrips(tif);
+  std::size_t at = 0;
+  for (std::uint32_t s = 0; s < strips && at < out.size(); ++s) {
+    const tmsize_t got = TIFFReadEncodedStrip(tif, s, out.data() + at, static_cast<tmsize_t>(out.size() - at));
+    EXPECT_GT(got, 0);
+    if (got <= 0) break;
+    at += static_cast<std::size_t>(got);
+  }
+  TIFFClose(tif);
+  return out;
+}
+
+// Strip 0's stored bytes, bit-reversed for FillOrder 2, and the JPEGTables when there are any.
+Bytes raw_strip0(const std::string& path, Bytes* tables) {
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  EXPECT_NE(tif, nullptr);
+  if (tif == nullptr) return {};
+  Bytes out(static_cast<std::size_t>(TIFFGetStrileByteCount(tif, 0)));
+  TIFFReadRawStrip(tif, 0, out.data(), static_cast<tmsize_t>(out.size()));
+  std::uint16_t fill = FILLORDER_MSB2LSB;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fill);
+  if (fill == FILLORDER_LSB2MSB) TIFFReverseBits(out.data(), static_cast<tmsize_t>(out.size()));
+  std::uint32_t n = 0;
+  void* t = nullptr;
+  if (tables != nullptr && TIFFGetField(tif, TIFFTAG_JPEGTABLES, &n, &t)) {
+    tables->assign(static_cast<std::uint8_t*>(t), static_cast<std::uint8_t*>(t) + n);
+  }
+  TIFFClose(tif);
+  return out;
+}
+
+std::map<std::string, long long> parms(const EncodedData& d) {
+  std::map<std::string, long long> m;
+  for (const auto& [k, v] : d.decode_parms) m[k] = v.number;
+  return m;
+}
+
+enum class Stream { own_bytes, joined, recoded };
+
+struct PassCase {
+  const char* name;
+  TiffPageSpec spec;
+  const char* filter;
+  Stream stream;
+  std::map<std::string, long long> parms;  // expected among the /DecodeParms
+};
+
+void PrintTo(const PassCase& c, std::ostream* os) { *os << c.name; }
+
+class PassThroughTest : public ::testing::TestWithParam<PassCase> {};
+
+TEST_P(PassThroughTest, DecodesToTheTiffSamples) {
+  const PassCase& c = GetParam();
+  test::TempDir dir;
+  const std::string path = dir.file("p.tif");
+  TiffPageSpec spec = c.spec;
+  spec.samples = test::scan_like_samples(spec);
+  ASSERT_TRUE(test::write_tiff(path, {spec}));
+
+  PdfImage image;
+  std::string error;
+  ASSERT_TRUE(load_tiff_page(path, 1, ImportOptions{}, &image, &error)) << error;
+  EXPECT_EQ(image.data.filter, c.filter);
+  const auto got_parms = parms(image.data);
+  for (const auto& [k, v] : c.parms) {
+    ASSERT_TRUE(got_parms.count(k)) << k;
+    EXPECT_EQ(got_parms.at(k), v) << k;
+  }
+
+  Bytes tables;
+  const Bytes strip = raw_strip0(path, &tables);
+  if (c.stream == Stream::own_bytes) {
+    Bytes want = strip;
+    if (!tables.empty()) {  // SOI, the tables' segments, the strip after its SOI
+      want.assign(strip.begin(), strip.begin() + 2);
+      want.insert(want.end(), tables.begin() + 2, tables.end() - 2);
+      want.insert(want.end(), strip.begin() + 2, strip.end());
+    }
+    EXPECT_TRUE(image.data.bytes == want) << "the stream is not the file's own coded data";
+  } else {
+    EXPECT_FALSE(image.data.bytes == strip);
+  }
+  if (c.stream == Stream::joined && image.data.filter == "FlateDecode") {
+    // Joined zlib streams: every strip's deflate data and 4 or 5 bytes of stored block between
+    // strips, under one header and checksum. Re-compression would not come out at this size.
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    const std::uint32_t n = TIFFNumberOfStrips(tif);
+    std::uint64_t bodies = 0;
+    for (std::uint32_t k = 0; k < n; ++k) bodies += TIFFGetStrileByteCount(tif, k) - 6;
+    TIFFClose(tif);
+    ASSERT_GT(n, 1u);
+    EXPECT_GE(image.data.bytes.size(), 6 + bodies + 4 * (n - 1));
+    EXPECT_LE(image.data.bytes.size(), 6 + bodies + 5 * (n - 1));
+  }
+
+  // What a reader decodes, through /Decode: compare as rendered when the fax form inverted
+  // the samples, else sample for sample.
+  Bytes samples;
+  ASSERT_TRUE(test::decode_image_samples(image, &samples, &error)) << error;
+  Bytes want = libtiff_samples(path);
+  const bool inverted = image.data.filter == "CCITTFaxDecode" && spec.photometric == PHOTOMETRIC_MINISWHITE;
+  if (inverted) {
+    for (auto& b : want) b = static_cast<std::uint8_t>(~b);
+    const std::size_t rb = test::row_bytes(spec);
+    const std::size_t used = spec.width % 8;
+    for (std::size_t r = 0; used != 0 && r < spec.height; ++r) {
+      want[(r + 1) * rb - 1] &= static_cast<std::uint8_t>(0xFF << (8 - used));
+      samples[(r + 1) * rb - 1] &= static_cast<std::uint8_t>(0xFF << (8 - used));
+    }
+    EXPECT_TRUE(image.decode.empty());
+  }
+  ASSERT_EQ(samples.size(), want.size());
+  EXPECT_TRUE(samples == want) << "the PDF image does not decode to libtiff's samples";
+}
+
+std::function<void(TIFF*)> t4(std::uint32_t options) {
+  return [options](TIFF* tf) { TIFFSetField(tf, TIFFTAG_GROUP3OPTIONS, options); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PassThroughTest,
+    ::testing::Values(
+        // CCITT.
+        PassCase{"g4_one_strip", page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4),
+                 "CCITTFaxDecode", Stream::own_bytes, {{"K", -1}, {"Columns", 300}, {"Rows", 120}, {"EndOfBlock", 0}}},
+        PassCase{"g4_one_strip_minisblack_fillorder2",
+                 with(page(203, 90, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_CCITTFAX4),
+                      [](TiffPageSpec& s) { s.fill_order = FILLORDER_LSB2MSB; }),
+                 "CCITTFaxDecode", Stream::own_bytes, {{"K", -1}, {"BlackIs1", 1}}},
+        PassCase{"g3_1d_one_strip", page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3),
+                 "CCITTFaxDecode", Stream::own_bytes, {{"K", 0}, {"EndOfBlock", 0}}},
+        PassCase{"g3_2d_fill_bits_one_strip",
+                 with(page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3),
+                      [](TiffPageSpec& s) { s.extra_tags = t4(GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS); }),
+                 "CCITTFaxDecode", Stream::own_bytes, {{"K", 120}}},
+        PassCase{"g3_1d_strips_joined", page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3, 17),
+                 "CCITTFaxDecode", Stream::joined, {{"K", 0}, {"Rows", 120}}},
+        PassCase{"g3_2d_strips_joined_fillorder2",
+                 with(page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3, 10),
+                      [](TiffPageSpec& s) {
+                        s.fill_order = FILLORDER_LSB2MSB;
+                        s.extra_tags = t4(GROUP3OPT_2DENCODING);
+                      }),
+                 "CCITTFaxDecode", Stream::joined, {{"K", 120}}},
+        PassCase{"g3_2d_fill_bits_strips_joined",
+                 with(page(333, 64, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3, 8),
+                      [](TiffPageSpec& s) { s.extra_tags = t4(GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS); }),
+                 "CCITTFaxDecode", Stream::joined, {{"K", 64}}},
+        PassCase{"g4_strips_recoded", page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4, 16),
+                 "CCITTFaxDecode", Stream::recoded, {{"K", -1}, {"Rows", 120}}},
+        PassCase{"bilevel_packbits_coded_as_g4", page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_PACKBITS),
+                 "CCITTFaxDecode", Stream::recoded, {{"K", -1}}},
+        // JPEG.
+        PassCase{"jpeg_ycbcr_one_strip",
+                 with(page(64, 48, 8, 3, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG, 48),
+                      [](TiffPageSpec& s) {
+                        s.extra_tags = [](TIFF* tf) {
+                          TIFFSetField(tf, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
+                          TIFFSetField(tf, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+                        };
+                      }),
+                 "DCTDecode", Stream::own_bytes, {{"ColorTransform", 1}}},
+        PassCase{"jpeg_rgb_one_strip", page(64, 48, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_JPEG, 48),
+                 "DCTDecode", Stream::own_bytes, {{"ColorTransform", 0}}},
+        PassCase{"jpeg_gray_one_strip", page(64, 48, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_JPEG, 48),
+                 "DCTDecode", Stream::own_bytes, {}},
+        PassCase{"jpeg_cmyk_one_strip", page(32, 16, 8, 4, PHOTOMETRIC_SEPARATED, COMPRESSION_JPEG, 16),
+                 "DCTDecode", Stream::own_bytes, {{"ColorTransform", 0}}},
+        PassCase{"jpeg_strips_decoded", page(64, 48, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_JPEG, 16),
+                 "FlateDecode", Stream::recoded, {}},
+        // Deflate.
+        PassCase{"deflate_predictor_one_strip",
+                 with(page(101, 40, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE),
+                      [](TiffPageSpec& s) { s.predictor = 2; s.rows_per_strip = 40; }),
+                 "FlateDecode", Stream::own_bytes, {{"Predictor", 2}, {"Colors", 3}, {"BitsPerComponent", 8}, {"Columns", 101}}},
+        PassCase{"deflate_strips_joined", page(250, 90, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE, 7),
+                 "FlateDecode", Stream::joined, {}},
+        PassCase{"deflate_predictor_strips_joined",
+                 with(page(120, 64, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_DEFLATE, 5),
+                      [](TiffPageSpec& s) { s.predictor = 2; }),
+                 "FlateDecode", Stream::joined, {{"Predictor", 2}, {"Colors", 3}}},
+        PassCase{"deflate_palette_fillorder2",
+                 with(page(77, 30, 4, 1, PHOTOMETRIC_PALETTE, COMPRESSION_ADOBE_DEFLATE, 30),
+                      [](TiffPageSpec& s) {
+                        s.fill_order = FILLORDER_LSB2MSB;
+                        s.colormap.resize(48);
+                        for (std::size_t i = 0; i < 48; ++i) s.colormap[i] = static_cast<std::uint16_t>(i * 1337);
+                      }),
+                 "FlateDecode", Stream::own_bytes, {}},
+        // LZW.
+        PassCase{"lzw_one_strip", page(90, 40, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW, 40),
+                 "LZWDecode", Stream::own_bytes, {}},
+        PassCase{"lzw_predictor_three_row_strips",
+                 with(page(400, 61, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW, 3),
+                      [](TiffPageSpec& s) { s.predictor = 2; }),
+                 "LZWDecode", Stream::joined, {{"Predictor", 2}, {"Colors", 1}, {"Columns", 400}}},
+        PassCase{"lzw_rgb_large_strips", page(700, 90, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, 40),
+                 "LZWDecode", Stream::joined, {}},
+        PassCase{"lzw_bilevel_strips", page(333, 50, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW, 9),
+                 "LZWDecode", Stream::joined, {}}),
+    [](const ::testing::TestParamInfo<PassCase>& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace tessconv::pdfw

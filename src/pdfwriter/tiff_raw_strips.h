@@ -1,0 +1,50 @@
+// The compressed bytes of a TIFF page's strips, as the file stores them: what the pass-through
+// paths hand to PDF filters instead of decoding.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pdfwriter/page_color.h"
+#include "pdfwriter/sample_raster.h"
+#include "pdfwriter/tiff_file.h"
+#include "pdfwriter/tiff_page_info.h"
+
+namespace tessconv::pdfw {
+
+// Appends strip (on a tiled page, tile) `strip`'s stored bytes to `out`, with the bit order of
+// each byte reversed when the page's FillOrder is 2 (every codec reads its data most significant
+// bit first after that). False when the strip cannot be read in full.
+bool append_raw_strip(TiffFile& file, const TiffPageInfo& info, std::uint32_t strip,
+                      std::vector<std::uint8_t>* out);
+
+// Reads a page's strips one after the other into one buffer that is reused, for the paths that
+// walk or join them.
+class RawStripReader {
+ public:
+  RawStripReader(TiffFile& file, const TiffPageInfo& info) : file_(file), info_(info) {}
+  // Strip `strip`'s stored bytes, with FillOrder applied as append_raw_strip does; valid until
+  // the next read. False when the strip cannot be read in full.
+  bool read(std::uint32_t strip, const std::uint8_t** data, std::size_t* size);
+  // The stored bytes of the first `count` strips together (an upper bound for a joined stream).
+  std::uint64_t total_size(std::uint32_t count) const;
+
+ private:
+  TiffFile& file_;
+  const TiffPageInfo& info_;
+  ScratchBytes buffer_;
+};
+
+// Strips of one plane, and the rows strip `index` holds.
+std::uint32_t strips_in_plane(const TiffPageInfo& info);
+std::uint32_t rows_in_strip(const TiffPageInfo& info, std::uint32_t index);
+
+// Bytes of one decoded row of a contiguous page.
+std::uint64_t decoded_row_bytes(const TiffPageInfo& info);
+
+// True when the page's decoded samples are exactly the samples of its PDF image (only then can
+// its coded data be handed to a PDF filter): one plane (or one sample), a PDF bit depth, no
+// extra samples, unsigned samples (Lab's signed a* and b* excluded), no deep palette.
+bool samples_pass_unchanged(const TiffPageInfo& info, const PageColor& color);
+
+}  // namespace tessconv::pdfw
