@@ -49,17 +49,6 @@ bool read_page_info(TIFF* tif, TiffPageInfo* info, std::string* error) {
     *error = "unknown planar configuration";
     return false;
   }
-  // The size limit holds for every path a page can take: coded data handed to a PDF filter
-  // unchanged still decode to every sample in the reader that opens the PDF, and a few kilobytes
-  // of strips that all point at the same compressed block can stand for gigabytes.
-  std::uint64_t row_bits = 0;
-  std::uint64_t page_bytes = 0;
-  if (__builtin_mul_overflow(std::uint64_t{p.width} * p.spp, p.bits, &row_bits) ||
-      __builtin_mul_overflow(row_bits / 8 + (row_bits % 8 != 0), p.height, &page_bytes) ||
-      page_bytes > kMaxDecodedPageBytes) {
-    *error = "the page is too large to convert";
-    return false;
-  }
   if (p.spp == 1) p.planar = PLANARCONFIG_CONTIG;  // one sample: both layouts are the same
 
   if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &p.photometric)) {

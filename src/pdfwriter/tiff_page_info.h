@@ -44,8 +44,7 @@ struct TiffPageInfo {
 };
 
 // Reads the current directory's tags. False, with `error` set, when the page is not something
-// an image can be made of (no size, absurd sample counts or depths, samples beyond
-// kMaxDecodedPageBytes).
+// an image can be made of (no size, absurd sample counts or depths).
 bool read_page_info(TIFF* tif, TiffPageInfo* info, std::string* error);
 
 }  // namespace tessconv::pdfw
