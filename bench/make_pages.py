@@ -341,10 +341,10 @@ def make_page_images(work, count, fax_count, synthetic, kinds, log):
 
 
 def write_class(work, make_tiff, letter, pages, long_pages, log):
-    spec = CLASSES[letter]
-    page_files = [os.path.join(work, "pages", spec["kind"], "%03d.pnm" % (i + 1)) for i in range(pages)]
-    extra = ["--palette", os.path.join(work, "pages", "palette.pal")] if spec["kind"] == "palette" else []
-    result = {"title": spec["title"], "layout": spec["layout"], "pages": pages, "long_pages": long_pages}
+    cls = CLASSES[letter]
+    page_files = [os.path.join(work, "pages", cls["kind"], "%03d.pnm" % (i + 1)) for i in range(pages)]
+    extra = ["--palette", os.path.join(work, "pages", "palette.pal")] if cls["kind"] == "palette" else []
+    result = {"title": cls["title"], "layout": cls["layout"], "pages": pages, "long_pages": long_pages}
     for suffix, count in (("", pages), ("-long", long_pages)):
         folder = os.path.join(work, "classes", letter + suffix)
         shutil.rmtree(folder, ignore_errors=True)
@@ -356,7 +356,7 @@ def write_class(work, make_tiff, letter, pages, long_pages, log):
             short = os.path.join(work, "classes", letter, "doc.tif")
             cmd = [make_tiff, "--copy-from", short, "--count", str(count)]
         else:
-            cmd = [make_tiff, "--layout", spec["layout"]] + extra + page_files
+            cmd = [make_tiff, "--layout", cls["layout"]] + extra + page_files
         subprocess.run(cmd + ["--out", path] + (["--bigtiff"] if bigtiff else []), check=True)
         coded = check_layout(path, letter, count)
         check_samples(path, letter, page_files[0], [0] + ([pages] if count > pages else []))
@@ -366,7 +366,7 @@ def write_class(work, make_tiff, letter, pages, long_pages, log):
         result[key + "bigtiff"] = bigtiff
         log("  class %s%s: %d pages, %.1f MB%s" % (letter, suffix, count, result[key + "bytes"] / 1e6,
                                                   " (BigTIFF)" if bigtiff else ""))
-    if spec["compression"] == 4 and spec["rows"] != "page":
+    if cls["compression"] == 4 and cls["rows"] != "page":
         # What the same pages take as one Group 4 stream each: the size to compare a re-coded
         # many-strip page with.
         with tempfile.TemporaryDirectory() as tmp:
@@ -378,15 +378,15 @@ def write_class(work, make_tiff, letter, pages, long_pages, log):
 
 def check_layout(path, letter, expected_pages):
     """Reads a class file back and checks every page's layout; returns the sum of its coded bytes."""
-    spec = CLASSES[letter]
+    cls = CLASSES[letter]
     coded = 0
     with tifffile.TiffFile(path) as tif:
         if len(tif.pages) != expected_pages:
             raise SystemExit("%s: %d pages, expected %d" % (path, len(tif.pages), expected_pages))
         for number, page in enumerate(tif.pages, 1):
             tags = page.tags
-            width, height = FAX if spec["kind"] == "fax" else A4_300
-            rows = {"page": height, "default": None}.get(spec["rows"], spec["rows"])
+            width, height = FAX if cls["kind"] == "fax" else A4_300
+            rows = {"page": height, "default": None}.get(cls["rows"], cls["rows"])
             got = {
                 "size": (tags["ImageWidth"].value, tags["ImageLength"].value),
                 "compression": int(tags["Compression"].value),
@@ -398,10 +398,10 @@ def check_layout(path, letter, expected_pages):
                 "t4options": int(tags["T4Options"].value) if "T4Options" in tags else None,
             }
             want = {
-                "size": (width, height), "compression": spec["compression"],
-                "photometric": spec["photometric"], "bits": spec["bits"], "spp": spec["spp"],
-                "predictor": spec.get("predictor", 1), "subsampling": spec.get("subsampling"),
-                "t4options": spec.get("t4options"),
+                "size": (width, height), "compression": cls["compression"],
+                "photometric": cls["photometric"], "bits": cls["bits"], "spp": cls["spp"],
+                "predictor": cls.get("predictor", 1), "subsampling": cls.get("subsampling"),
+                "t4options": cls.get("t4options"),
             }
             if rows is not None:
                 got["rows"] = int(tags["RowsPerStrip"].value)

@@ -115,14 +115,14 @@ class PageGeometry : public ::testing::Test {
 
   std::string tiff(std::uint32_t width, std::uint32_t height, float x_dpi = 0, float y_dpi = 0,
                    std::uint16_t orientation = 0) {
-    test::TiffPageSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.x_resolution = x_dpi;
-    spec.y_resolution = y_dpi;
-    spec.orientation = orientation;
+    test::TiffPageSpec page_spec;
+    page_spec.width = width;
+    page_spec.height = height;
+    page_spec.x_resolution = x_dpi;
+    page_spec.y_resolution = y_dpi;
+    page_spec.orientation = orientation;
     const std::string path = dir_.file("page" + std::to_string(++count_) + ".tif");
-    EXPECT_TRUE(test::write_tiff(path, {spec}));
+    EXPECT_TRUE(test::write_tiff(path, {page_spec}));
     return path;
   }
 

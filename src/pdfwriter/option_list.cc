@@ -91,17 +91,17 @@ OptionList OptionList::parse(std::string_view text, std::span<const OptionSpec> 
   while (i < tokens.size()) {
     const Token& key = tokens[i++];
     if (key.group) refuse(text, "a value list where an option name was expected");
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option = nullptr;
     for (const OptionSpec& s : specs) {
-      if (equal_ignoring_case(s.name, key.words[0])) spec = &s;
+      if (equal_ignoring_case(s.name, key.words[0])) option = &s;
     }
-    if (spec == nullptr) refuse(text, "unknown option '" + key.words[0] + "'");
+    if (option == nullptr) refuse(text, "unknown option '" + key.words[0] + "'");
 
     OptionValue value;
-    value.name = spec->name;
+    value.name = option->name;
     const Token* arg = i < tokens.size() ? &tokens[i] : nullptr;
-    const std::string name(spec->name);
-    switch (spec->kind) {
+    const std::string name(option->name);
+    switch (option->kind) {
       case OptionSpec::Kind::flag: {
         value.flag = true;
         if (arg != nullptr && !arg->group &&
@@ -120,7 +120,7 @@ OptionList OptionList::parse(std::string_view text, std::span<const OptionSpec> 
         break;
       }
       case OptionSpec::Kind::numbers: {
-        const std::size_t count = static_cast<std::size_t>(spec->count);
+        const std::size_t count = static_cast<std::size_t>(option->count);
         if (arg == nullptr || (arg->words.size() != count && arg->words.size() != 1))
           refuse(text, name + " needs " + std::to_string(count) + " numbers");
         for (const std::string& w : arg->words) {
@@ -135,7 +135,7 @@ OptionList OptionList::parse(std::string_view text, std::span<const OptionSpec> 
       case OptionSpec::Kind::keyword: {
         if (arg == nullptr || arg->words.size() != 1) refuse(text, name + " needs one keyword");
         bool known = false;
-        for (const std::string_view k : spec->keywords) {
+        for (const std::string_view k : option->keywords) {
           if (equal_ignoring_case(k, arg->words[0])) {
             value.keyword = std::string(k);
             known = true;

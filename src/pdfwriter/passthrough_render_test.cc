@@ -39,7 +39,7 @@ std::function<void(TIFF*)> t4(std::uint32_t options) {
 
 struct RenderCase {
   const char* name;
-  TiffPageSpec spec;
+  TiffPageSpec page_spec;
 };
 
 void PrintTo(const RenderCase& c, std::ostream* os) { *os << c.name; }
@@ -54,9 +54,9 @@ TEST_P(PassThroughRenderTest, ReadersDrawLibtiffsPixelsSilently) {
   test::TempDir dir;
   const std::string tiff = dir.file("page.tif");
   const std::string pdf = dir.file("page.pdf");
-  TiffPageSpec spec = c.spec;
-  spec.samples = test::scan_like_samples(spec);
-  ASSERT_TRUE(test::write_tiff(tiff, {spec}));
+  TiffPageSpec page_spec = c.page_spec;
+  page_spec.samples = test::scan_like_samples(page_spec);
+  ASSERT_TRUE(test::write_tiff(tiff, {page_spec}));
 
   PDF* p = PDF_new();
   ASSERT_NE(p, nullptr);
@@ -85,7 +85,7 @@ TEST_P(PassThroughRenderTest, ReadersDrawLibtiffsPixelsSilently) {
   for (const char* tool : {"pdftoppm", "mutool"}) {
     test::Rgb8 got;
     std::string messages;
-    ASSERT_TRUE(test::render_page(tool, pdf, spec.width, spec.height, &got, &messages, &error))
+    ASSERT_TRUE(test::render_page(tool, pdf, page_spec.width, page_spec.height, &got, &messages, &error))
         << error;
     EXPECT_EQ(messages, "") << tool;
     std::size_t differ = 0;

@@ -96,7 +96,7 @@ enum class Stream { own_bytes, joined, recoded };
 
 struct PassCase {
   const char* name;
-  TiffPageSpec spec;
+  TiffPageSpec page_spec;
   const char* filter;
   Stream stream;
   std::map<std::string, long long> parms;  // expected among the /DecodeParms
@@ -110,9 +110,9 @@ TEST_P(PassThroughTest, DecodesToTheTiffSamples) {
   const PassCase& c = GetParam();
   test::TempDir dir;
   const std::string path = dir.file("p.tif");
-  TiffPageSpec spec = c.spec;
-  spec.samples = test::scan_like_samples(spec);
-  ASSERT_TRUE(test::write_tiff(path, {spec}));
+  TiffPageSpec page_spec = c.page_spec;
+  page_spec.samples = test::scan_like_samples(page_spec);
+  ASSERT_TRUE(test::write_tiff(path, {page_spec}));
 
   PdfImage image;
   std::string error;
@@ -156,12 +156,12 @@ TEST_P(PassThroughTest, DecodesToTheTiffSamples) {
   Bytes samples;
   ASSERT_TRUE(test::decode_image_samples(image, &samples, &error)) << error;
   Bytes want = libtiff_samples(path);
-  const bool inverted = image.data.filter == "CCITTFaxDecode" && spec.photometric == PHOTOMETRIC_MINISWHITE;
+  const bool inverted = image.data.filter == "CCITTFaxDecode" && page_spec.photometric == PHOTOMETRIC_MINISWHITE;
   if (inverted) {
     for (auto& b : want) b = static_cast<std::uint8_t>(~b);
-    const std::size_t rb = test::row_bytes(spec);
-    const std::size_t used = spec.width % 8;
-    for (std::size_t r = 0; used != 0 && r < spec.height; ++r) {
+    const std::size_t rb = test::row_bytes(page_spec);
+    const std::size_t used = page_spec.width % 8;
+    for (std::size_t r = 0; used != 0 && r < page_spec.height; ++r) {
       want[(r + 1) * rb - 1] &= static_cast<std::uint8_t>(0xFF << (8 - used));
       samples[(r + 1) * rb - 1] &= static_cast<std::uint8_t>(0xFF << (8 - used));
     }

@@ -393,8 +393,8 @@ TEST(PdfDocument, AFullDiskRaises1014AndLeavesNoFile) {
 TEST(PdfDocument, UnloadablePagesGiveMinusOneOrRaiseAsImageWarningSays) {
   TempDir dir;
   test::write_file(dir.file("not.tif"), "this is not a TIFF file");
-  test::TiffPageSpec spec;
-  ASSERT_TRUE(test::write_tiff(dir.file("one.tif"), {spec}));
+  test::TiffPageSpec page_spec;
+  ASSERT_TRUE(test::write_tiff(dir.file("one.tif"), {page_spec}));
   struct Case {
     std::string path;
     const char* optlist;

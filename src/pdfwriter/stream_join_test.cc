@@ -208,13 +208,13 @@ TEST(JoinLzw, JoinedStripsDecodeToTheirConcatenation) {
                           Layout{50, 9, 1, 1}, Layout{4096, 12, 5, 0}}) {
     test::TempDir dir;
     const std::string path = dir.file("lzw.tif");
-    test::TiffPageSpec spec;
-    spec.width = l.width;
-    spec.height = l.height;
-    spec.compression = COMPRESSION_LZW;
-    spec.rows_per_strip = l.rows;
-    spec.samples = make_data(l.kind, std::size_t{l.width} * l.height, rng);
-    ASSERT_TRUE(test::write_tiff(path, {spec}));
+    test::TiffPageSpec page_spec;
+    page_spec.width = l.width;
+    page_spec.height = l.height;
+    page_spec.compression = COMPRESSION_LZW;
+    page_spec.rows_per_strip = l.rows;
+    page_spec.samples = make_data(l.kind, std::size_t{l.width} * l.height, rng);
+    ASSERT_TRUE(test::write_tiff(path, {page_spec}));
 
     TIFF* tif = TIFFOpen(path.c_str(), "r");
     ASSERT_NE(tif, nullptr);
@@ -238,7 +238,7 @@ TEST(JoinLzw, JoinedStripsDecodeToTheirConcatenation) {
     Bytes decoded;
     std::string error;
     ASSERT_TRUE(test::decode_image_samples(image, &decoded, &error)) << error;
-    EXPECT_TRUE(decoded == spec.samples) << "layout " << l.width << "x" << l.height << "/" << l.rows;
+    EXPECT_TRUE(decoded == page_spec.samples) << "layout " << l.width << "x" << l.height << "/" << l.rows;
 
     EXPECT_FALSE(join_lzw_strips(strips, [&] { auto s = sizes; s[0] += 1; return s; }(), &joined));
   }

@@ -34,35 +34,35 @@ std::uint32_t raw_sample(const Bytes& s, std::size_t i, int bits) {
 // top 8 bits: what a PDF image of 8-bit samples should carry.
 std::function<Bytes(const TiffPageSpec&)> pick(std::vector<int> samples, std::uint32_t flip = 0,
                                                std::vector<int> flipped = {}) {
-  return [=](const TiffPageSpec& spec) {
+  return [=](const TiffPageSpec& page_spec) {
     Bytes out;
-    const std::size_t pixels = std::size_t{spec.width} * spec.height;
+    const std::size_t pixels = std::size_t{page_spec.width} * page_spec.height;
     for (std::size_t px = 0; px < pixels; ++px) {
       for (int k : samples) {
-        std::uint32_t v = raw_sample(spec.samples, px * spec.spp + k, spec.bits);
+        std::uint32_t v = raw_sample(page_spec.samples, px * page_spec.spp + k, page_spec.bits);
         const bool flip_this =
             flipped.empty() || std::find(flipped.begin(), flipped.end(), k) != flipped.end();
         if (flip_this) v ^= flip;
-        out.push_back(static_cast<std::uint8_t>(spec.bits == 16 ? v >> 8 : v));
+        out.push_back(static_cast<std::uint8_t>(page_spec.bits == 16 ? v >> 8 : v));
       }
     }
     return out;
   };
 }
 
-Bytes same_samples(const TiffPageSpec& spec) { return spec.samples; }
+Bytes same_samples(const TiffPageSpec& page_spec) { return page_spec.samples; }
 
 // Packed n-bit samples (n < 16, most significant bit first) cut to their top 8 bits.
 std::function<Bytes(const TiffPageSpec&)> top_byte_of_packed(int bits) {
-  return [bits](const TiffPageSpec& spec) {
+  return [bits](const TiffPageSpec& page_spec) {
     Bytes out;
-    const std::size_t rb = test::row_bytes(spec);
-    for (std::uint32_t y = 0; y < spec.height; ++y) {
-      for (std::uint32_t x = 0; x < spec.width * spec.spp; ++x) {
+    const std::size_t rb = test::row_bytes(page_spec);
+    for (std::uint32_t y = 0; y < page_spec.height; ++y) {
+      for (std::uint32_t x = 0; x < page_spec.width * page_spec.spp; ++x) {
         std::uint32_t v = 0;
         for (int b = 0; b < bits; ++b) {
           const std::size_t bit = std::size_t{x} * bits + b;
-          v = (v << 1) | ((spec.samples[y * rb + bit / 8] >> (7 - bit % 8)) & 1);
+          v = (v << 1) | ((page_spec.samples[y * rb + bit / 8] >> (7 - bit % 8)) & 1);
         }
         out.push_back(static_cast<std::uint8_t>(bits > 8 ? v >> (bits - 8) : v));
       }
@@ -115,7 +115,7 @@ std::vector<std::uint8_t> icc_header(const char* space) {
 
 struct ImportCase {
   const char* name;
-  TiffPageSpec spec;
+  TiffPageSpec page_spec;
   ColorFamily family;
   int bpc;
   std::vector<double> decode;
@@ -135,15 +135,15 @@ TEST_P(ImportTableTest, SamplesSurviveTheImport) {
   const ImportCase& c = GetParam();
   test::TempDir dir;
   const std::string path = dir.file("page.tif");
-  TiffPageSpec spec = c.spec;
-  if (spec.samples.empty()) spec.samples = test::pattern_samples(spec, 3);
-  ASSERT_TRUE(test::write_tiff(path, {spec}));
+  TiffPageSpec page_spec = c.page_spec;
+  if (page_spec.samples.empty()) page_spec.samples = test::pattern_samples(page_spec, 3);
+  ASSERT_TRUE(test::write_tiff(path, {page_spec}));
 
   PdfImage image;
   std::string error;
   ASSERT_TRUE(load_tiff_page(path, 1, ImportOptions{}, &image, &error)) << error;
-  EXPECT_EQ(image.width, spec.width);
-  EXPECT_EQ(image.height, spec.height);
+  EXPECT_EQ(image.width, page_spec.width);
+  EXPECT_EQ(image.height, page_spec.height);
   EXPECT_EQ(image.color.family, c.family);
   EXPECT_EQ(image.bits_per_component, c.bpc);
   // A bilevel image may come out as the complement of the expected samples with the reversed
@@ -164,15 +164,15 @@ TEST_P(ImportTableTest, SamplesSurviveTheImport) {
   if (c.expected) {
     Bytes samples;
     ASSERT_TRUE(test::decode_image_samples(image, &samples, &error)) << error;
-    Bytes want = c.expected(spec);
+    Bytes want = c.expected(page_spec);
     if (complement) {
       for (auto& b : want) b = static_cast<std::uint8_t>(~b);
       // Padding bits at the end of rows are not image data.
-      const std::size_t rb = test::row_bytes(spec);
-      const int used = static_cast<int>((std::size_t{spec.width} * spec.bits) % 8);
+      const std::size_t rb = test::row_bytes(page_spec);
+      const int used = static_cast<int>((std::size_t{page_spec.width} * page_spec.bits) % 8);
       if (used != 0) {
         const auto mask = static_cast<std::uint8_t>(0xFF << (8 - used));
-        for (std::size_t r = 0; r < spec.height; ++r) {
+        for (std::size_t r = 0; r < page_spec.height; ++r) {
           want[(r + 1) * rb - 1] &= mask;
           samples[(r + 1) * rb - 1] &= mask;
         }
@@ -191,12 +191,12 @@ TEST_P(ImportTableTest, SamplesSurviveTheImport) {
   ASSERT_EQ(image.smask != nullptr, static_cast<bool>(c.expected_alpha));
   if (image.smask) {
     EXPECT_EQ(image.smask->color.family, ColorFamily::device_gray);
-    EXPECT_EQ(image.smask->width, spec.width);
-    EXPECT_EQ(image.smask->height, spec.height);
+    EXPECT_EQ(image.smask->width, page_spec.width);
+    EXPECT_EQ(image.smask->height, page_spec.height);
     EXPECT_EQ(image.smask->matte, c.matte);
     Bytes alpha;
     ASSERT_TRUE(test::decode_image_samples(*image.smask, &alpha, &error)) << error;
-    EXPECT_TRUE(alpha == c.expected_alpha(spec)) << "alpha differs";
+    EXPECT_TRUE(alpha == c.expected_alpha(page_spec)) << "alpha differs";
   }
 }
 
@@ -382,9 +382,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TiffImport, AlphaIsDroppedWithoutSoftMasks) {
   test::TempDir dir;
   const std::string path = dir.file("rgba.tif");
-  TiffPageSpec spec = page(10, 10, 8, 4, PHOTOMETRIC_RGB, COMPRESSION_NONE);
-  spec.extra_samples = {EXTRASAMPLE_UNASSALPHA};
-  ASSERT_TRUE(test::write_tiff(path, {spec}));
+  TiffPageSpec page_spec = page(10, 10, 8, 4, PHOTOMETRIC_RGB, COMPRESSION_NONE);
+  page_spec.extra_samples = {EXTRASAMPLE_UNASSALPHA};
+  ASSERT_TRUE(test::write_tiff(path, {page_spec}));
   PdfImage image;
   std::string error;
   ImportOptions options;
@@ -421,11 +421,11 @@ TEST(TiffImport, PagesLibtiffConvertsKeepTheStoredRowOrderInEveryOrientation) {
   test::TempDir dir;
   std::vector<TiffPageSpec> pages;
   for (std::uint16_t orientation = 1; orientation <= 8; ++orientation) {
-    TiffPageSpec spec = page(24, 10, 8, 3, PHOTOMETRIC_YCBCR, COMPRESSION_NONE);
-    spec.orientation = orientation;
-    spec.samples = test::pattern_samples(spec, 5);
-    spec.extra_tags = [](TIFF* tf) { TIFFSetField(tf, TIFFTAG_YCBCRSUBSAMPLING, 1, 1); };
-    pages.push_back(spec);
+    TiffPageSpec page_spec = page(24, 10, 8, 3, PHOTOMETRIC_YCBCR, COMPRESSION_NONE);
+    page_spec.orientation = orientation;
+    page_spec.samples = test::pattern_samples(page_spec, 5);
+    page_spec.extra_tags = [](TIFF* tf) { TIFFSetField(tf, TIFFTAG_YCBCRSUBSAMPLING, 1, 1); };
+    pages.push_back(page_spec);
   }
   const std::string path = dir.file("ycbcr.tif");
   ASSERT_TRUE(test::write_tiff(path, pages));
@@ -463,12 +463,12 @@ TEST_P(ImportGeometryTest, NaturalSizeAndOrientationComeFromTheTags) {
   const GeometryCase& c = GetParam();
   test::TempDir dir;
   const std::string path = dir.file("g.tif");
-  TiffPageSpec spec = page(600, 300, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4);
-  spec.x_resolution = c.xres;
-  spec.y_resolution = c.yres;
-  spec.resolution_unit = c.unit;
-  spec.orientation = c.orientation;
-  ASSERT_TRUE(test::write_tiff(path, {spec}));
+  TiffPageSpec page_spec = page(600, 300, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4);
+  page_spec.x_resolution = c.xres;
+  page_spec.y_resolution = c.yres;
+  page_spec.resolution_unit = c.unit;
+  page_spec.orientation = c.orientation;
+  ASSERT_TRUE(test::write_tiff(path, {page_spec}));
   PdfImage image;
   std::string error;
   ASSERT_TRUE(load_tiff_page(path, 1, ImportOptions{}, &image, &error)) << error;

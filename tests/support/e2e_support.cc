@@ -106,10 +106,10 @@ CheckResult qpdf_check(const std::string& path, const std::string& password) {
 bool write_sized_tiff(const std::string& path, const std::vector<std::pair<int, int>>& sizes) {
   std::vector<TiffPageSpec> pages;
   for (const auto& [w, h] : sizes) {
-    TiffPageSpec spec;
-    spec.width = static_cast<std::uint32_t>(w);
-    spec.height = static_cast<std::uint32_t>(h);
-    pages.push_back(spec);
+    TiffPageSpec page_spec;
+    page_spec.width = static_cast<std::uint32_t>(w);
+    page_spec.height = static_cast<std::uint32_t>(h);
+    pages.push_back(page_spec);
   }
   return write_tiff(path, pages);
 }

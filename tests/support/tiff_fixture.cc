@@ -9,26 +9,26 @@
 
 namespace tessconv::test {
 
-std::size_t row_bytes(const TiffPageSpec& spec) {
-  return (static_cast<std::size_t>(spec.width) * spec.spp * spec.bits + 7) / 8;
+std::size_t row_bytes(const TiffPageSpec& page_spec) {
+  return (static_cast<std::size_t>(page_spec.width) * page_spec.spp * page_spec.bits + 7) / 8;
 }
 
-std::vector<std::uint8_t> pattern_samples(const TiffPageSpec& spec, unsigned seed) {
-  std::vector<std::uint8_t> s(row_bytes(spec) * spec.height);
+std::vector<std::uint8_t> pattern_samples(const TiffPageSpec& page_spec, unsigned seed) {
+  std::vector<std::uint8_t> s(row_bytes(page_spec) * page_spec.height);
   std::uint32_t state = 2463534242u ^ (seed * 2654435761u);
   for (std::size_t i = 0; i < s.size(); ++i) {
     // Smooth gradient mixed with noise: compressible, but every byte matters.
     state ^= state << 13;
     state ^= state >> 17;
     state ^= state << 5;
-    const std::size_t row = i / std::max<std::size_t>(row_bytes(spec), 1);
+    const std::size_t row = i / std::max<std::size_t>(row_bytes(page_spec), 1);
     s[i] = static_cast<std::uint8_t>((i * 7 + row * 3 + seed) ^ ((state & 0x7) == 0 ? state >> 8 : 0));
   }
   // Sub-byte rows: keep the padding bits at the end of a row zero, as writers do.
-  const std::size_t used_bits = static_cast<std::size_t>(spec.width) * spec.spp * spec.bits;
+  const std::size_t used_bits = static_cast<std::size_t>(page_spec.width) * page_spec.spp * page_spec.bits;
   if (used_bits % 8 != 0) {
     const auto mask = static_cast<std::uint8_t>(0xFF << (8 - used_bits % 8));
-    for (std::uint32_t r = 0; r < spec.height; ++r) s[(r + 1) * row_bytes(spec) - 1] &= mask;
+    for (std::uint32_t r = 0; r < page_spec.height; ++r) s[(r + 1) * row_bytes(page_spec) - 1] &= mask;
   }
   return s;
 }

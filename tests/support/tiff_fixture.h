@@ -41,9 +41,9 @@ struct TiffPageSpec {
 };
 
 // Bytes of one contiguous row of the page.
-std::size_t row_bytes(const TiffPageSpec& spec);
+std::size_t row_bytes(const TiffPageSpec& page_spec);
 // A deterministic, non-uniform sample pattern for the page (seed changes it).
-std::vector<std::uint8_t> pattern_samples(const TiffPageSpec& spec, unsigned seed = 1);
+std::vector<std::uint8_t> pattern_samples(const TiffPageSpec& page_spec, unsigned seed = 1);
 
 // Writes the pages into a new TIFF at `path`; fills empty `samples` with pattern_samples.
 // Returns false (with a gtest failure added) when libtiff refuses something.
