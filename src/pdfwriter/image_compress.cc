@@ -19,7 +19,7 @@ namespace {
 // rows of scanned continuous tone are mostly small residuals, which a
 // fast level codes about as small as a slow one: on A4 scans level 2 after filtering comes out
 // smaller than level 6 without, in little more than half the time.
-constexpr int kRawLevel = 7;
+constexpr int kRawLevel = 5;
 constexpr int kFilteredLevel = 2;
 
 // Below this many bytes of samples both ways are simply tried in full.

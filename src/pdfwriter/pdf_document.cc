@@ -167,6 +167,7 @@ void record_failure(PDF* p, int number, const std::string& message) {
   p->output.abandon();
   p->page.reset();
   p->images.clear();
+  p->tiff_source.release();
 }
 
 void require_state(const PDF* p, std::initializer_list<DocumentState> allowed, const char* call) {
@@ -276,6 +277,7 @@ int PDF_open_file(PDF* p, const char* filename) {
 void PDF_close(PDF* p) {
   run_call(p, [&] {
     require_state(p, {DocumentState::document}, "PDF_close");
+    p->tiff_source.release();
     finish_document(p);
     p->images.clear();
     p->state = DocumentState::closed;

@@ -17,6 +17,7 @@
 #include "pdfwriter/pdf_image.h"
 #include "pdfwriter/pdf_object_writer.h"
 #include "pdfwriter/pdf_output.h"
+#include "pdfwriter/tiff_import.h"
 #include "pdfwriter/pdflib.h"
 
 namespace tessconv::pdfw {
@@ -79,6 +80,7 @@ struct PDF {
   std::vector<int> page_objects;  // the /Kids, in page order
   std::optional<tessconv::pdfw::OpenPage> page;
   std::vector<tessconv::pdfw::ImageSlot> images;  // by handle
+  tessconv::pdfw::TiffPageSource tiff_source;     // the TIFF file pages were loaded from last
 };
 
 namespace tessconv::pdfw {

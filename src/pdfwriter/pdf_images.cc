@@ -87,11 +87,13 @@ int PDF_load_image(PDF* p, const char* imagetype, const char* filename, int len,
     ImportOptions import;
     import.allow_smask = p->compatibility != "1.3";
     // Only a regular file is opened: a FIFO would hold the call until some writer came along.
-    if (!tessconv::platform::current().is_regular_file(path))
+    tessconv::platform::FileStamp stamp;
+    if (!tessconv::platform::current().regular_file_stamp(path, &stamp))
       return image_failure(p, "Couldn't load " + what + ": not a regular file");
     PdfImage image;
     std::string error;
-    if (!load_tiff_page(path, static_cast<int>(page), import, &image, &error))
+    if (!load_tiff_page(&p->tiff_source, path, stamp, static_cast<int>(page), import, &image,
+                        &error))
       return image_failure(p, "Couldn't load " + what + ": " + error);
     return write_image(p, &image, what);
   });

@@ -1,5 +1,6 @@
 #include "pdfwriter/tiff_import.h"
 
+#include <memory>
 #include <new>
 
 #include "pdfwriter/ccitt_passthrough.h"
@@ -57,21 +58,14 @@ bool pass_through(TiffFile& file, const TiffPageInfo& info, const PageColor& col
   }
 }
 
-bool load_page(const std::string& path, int page, const ImportOptions& options, PdfImage* image,
-               std::string* error) {
+bool load_page(TiffPageSource* source, const std::string& path, const platform::FileStamp& stamp,
+               int page, const ImportOptions& options, PdfImage* image, std::string* error) {
   if (page < 1) {
     *error = "no page " + std::to_string(page);
     return false;
   }
-  TiffFile file;
-  if (!file.open(path)) {
-    *error = file.error();
-    return false;
-  }
-  if (!TIFFSetDirectory(file.tiff(), static_cast<tdir_t>(page - 1))) {
-    *error = "the file has no page " + std::to_string(page);
-    return false;
-  }
+  if (!source->go_to_page(path, stamp, page, error)) return false;
+  TiffFile& file = source->file();
   TiffPageInfo info;
   if (!read_page_info(file.tiff(), &info, error)) return false;
   if (!within_page_limit(info)) {
@@ -110,18 +104,79 @@ bool load_page(const std::string& path, int page, const ImportOptions& options, 
 
 }  // namespace
 
-bool load_tiff_page(const std::string& path, int page, const ImportOptions& options,
+TiffPageSource::TiffPageSource() = default;
+TiffPageSource::~TiffPageSource() = default;
+
+void TiffPageSource::release() {
+  file_.reset();
+  path_.clear();
+  offsets_.clear();
+  current_ = 0;
+}
+
+bool TiffPageSource::go_to_page(const std::string& path, const platform::FileStamp& stamp,
+                                int page, std::string* error) {
+  const auto index = static_cast<std::size_t>(page - 1);
+  const auto fail = [&] {
+    *error = "the file has no page " + std::to_string(page);
+    current_ = 0;
+    return false;
+  };
+  const auto remember = [&] {
+    if (offsets_.size() <= index) offsets_.resize(index + 1, 0);
+    offsets_[index] = TIFFCurrentDirOffset(file_->tiff());
+    current_ = page;
+    return true;
+  };
+  if (file_ != nullptr && path == path_ && stamp == stamp_) {
+    TIFF* tif = file_->tiff();
+    file_->clear_error();  // what a failed load reports is the first error since here
+    // A page's directory is always read afresh, even the current one: loading a page may have
+    // changed how libtiff hands out its samples.
+    if (index < offsets_.size() && offsets_[index] != 0) {
+      if (TIFFSetSubDirectory(tif, offsets_[index])) return remember();
+    } else if (current_ != 0 && current_ == page - 1) {
+      if (TIFFReadDirectory(tif)) return remember();  // the next page of a walk
+    }
+    // Anything else goes the way a fresh handle goes: from the first page along the chain.
+  }
+
+  release();
+  file_ = std::make_unique<TiffFile>();
+  if (!file_->open(path)) {
+    *error = file_->error();
+    release();
+    return false;
+  }
+  path_ = path;
+  stamp_ = stamp;
+  if (!TIFFSetDirectory(file_->tiff(), static_cast<tdir_t>(index))) return fail();
+  return remember();
+}
+
+bool load_tiff_page(TiffPageSource* source, const std::string& path,
+                    const platform::FileStamp& stamp, int page, const ImportOptions& options,
                     PdfImage* image, std::string* error) {
   std::string message;
   bool ok = false;
   try {
-    ok = load_page(path, page, options, image, &message);
+    ok = load_page(source, path, stamp, page, options, image, &message);
   } catch (const std::bad_alloc&) {
     message = "out of memory";
     ok = false;
   }
-  if (!ok && error != nullptr) *error = message.empty() ? "cannot load the page" : message;
+  if (!ok) {
+    // The handle's state after a failure is not worth trusting for the next page.
+    source->release();
+    if (error != nullptr) *error = message.empty() ? "cannot load the page" : message;
+  }
   return ok;
+}
+
+bool load_tiff_page(const std::string& path, int page, const ImportOptions& options,
+                    PdfImage* image, std::string* error) {
+  TiffPageSource source;
+  return load_tiff_page(&source, path, platform::FileStamp{}, page, options, image, error);
 }
 
 }  // namespace tessconv::pdfw

@@ -660,3 +660,86 @@ TEST(TiffImportCorpus, EveryPageLoadsOrIsRefusedAndLoadedPagesMatchLibtiff) {
 
 }  // namespace
 }  // namespace tessconv::pdfw
+
+namespace tessconv::pdfw {
+namespace {
+
+// What a loaded page comes to, for comparing two loads of it.
+std::string image_digest(const PdfImage& image) {
+  std::string d = std::to_string(image.width) + "x" + std::to_string(image.height) + " bpc " +
+                  std::to_string(image.bits_per_component) + " " + image.data.filter + " " +
+                  std::to_string(image.orientation) + (image.smask ? " smask" : "") + " ";
+  d.append(image.data.bytes.begin(), image.data.bytes.end());
+  return d;
+}
+
+TEST(TiffPageSourceTest, PagesLoadAsFromAFreshHandleInAnyOrder) {
+  TESSCONV_REQUIRE_CORPUS();
+  TIFFSetErrorHandler(nullptr);
+  TIFFSetWarningHandler(nullptr);
+  int files = 0;
+  for (const std::string& path : corpus_files()) {
+    const int pages = test::tiff_page_count(path);
+    if (pages < 2) continue;
+    ++files;
+    const std::string name = std::filesystem::path(path).filename().string();
+    std::vector<std::string> fresh(static_cast<std::size_t>(pages) + 2);
+    for (int n = 1; n <= pages + 1; ++n) {
+      PdfImage image;
+      std::string error;
+      fresh[n] = load_tiff_page(path, n, ImportOptions{}, &image, &error) ? image_digest(image)
+                                                                          : "error: " + error;
+    }
+    // Forwards, backwards, jumps, repeats, and past the end and back.
+    std::vector<int> order;
+    for (int n = 1; n <= pages; ++n) order.push_back(n);
+    for (int n = pages; n >= 1; --n) order.push_back(n);
+    for (int n : {2, 1, 1, pages, pages + 1, 1, 2, pages - 1, pages}) order.push_back(n);
+    platform::FileStamp stamp;
+    ASSERT_TRUE(platform::current().regular_file_stamp(path, &stamp));
+    TiffPageSource source;
+    for (int n : order) {
+      PdfImage image;
+      std::string error;
+      const std::string got = load_tiff_page(&source, path, stamp, n, ImportOptions{}, &image, &error)
+                                  ? image_digest(image)
+                                  : "error: " + error;
+      EXPECT_EQ(got, fresh[n]) << name << " page " << n;
+    }
+  }
+  EXPECT_GE(files, 5);
+}
+
+TEST(TiffPageSourceTest, AFileReplacedUnderTheSameNameIsReadAfresh) {
+  test::TempDir dir;
+  const std::string path = dir.file("scan.tif");
+  const auto write = [&](unsigned seed, std::uint32_t width) {
+    std::vector<TiffPageSpec> pages = {page(width, 4, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE),
+                                       page(width, 4, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE)};
+    for (auto& p : pages) p.samples = test::pattern_samples(p, seed++);
+    EXPECT_TRUE(test::write_tiff(dir.file("new.tif"), pages));
+    std::filesystem::rename(dir.file("new.tif"), path);
+    return pages;
+  };
+  TiffPageSource source;
+  const auto load = [&](int n, Bytes* samples) {
+    platform::FileStamp stamp;
+    EXPECT_TRUE(platform::current().regular_file_stamp(path, &stamp));
+    PdfImage image;
+    std::string error;
+    ASSERT_TRUE(load_tiff_page(&source, path, stamp, n, ImportOptions{}, &image, &error)) << error;
+    ASSERT_TRUE(test::decode_image_samples(image, samples, &error)) << error;
+  };
+  const auto first = write(1, 10);
+  Bytes samples;
+  load(1, &samples);
+  EXPECT_TRUE(samples == first[0].samples);
+  const auto second = write(7, 12);
+  load(2, &samples);
+  EXPECT_TRUE(samples == second[1].samples);
+  load(1, &samples);
+  EXPECT_TRUE(samples == second[0].samples);
+}
+
+}  // namespace
+}  // namespace tessconv::pdfw

@@ -27,6 +27,9 @@ class FakePlatform : public Platform {
   bool list_folder(const std::string& folder, std::vector<FolderEntry>* entries) override;
   LocalTime local_time() override { return time; }
   bool is_regular_file(const std::string& path) override { return real_.is_regular_file(path); }
+  bool regular_file_stamp(const std::string& path, FileStamp* stamp) override {
+    return real_.regular_file_stamp(path, stamp);
+  }
   bool delete_file(const std::string& path) override;
   bool app_data_folder(std::string* folder) override;
   bool free_disk_space(const std::string& path, std::uint64_t* bytes) override;

@@ -29,6 +29,18 @@ struct FolderEntry {
   bool regular = true;     // a regular file after following links
 };
 
+// What tells one file from another, and one state of a file from the next: a file replaced,
+// rewritten or cut short under the same name gets a different stamp.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+
+  bool operator==(const FileStamp&) const = default;
+};
+
 struct LocalTime {
   int year = 0;
   int month = 0;  // 1..12
@@ -59,6 +71,8 @@ class Platform {
   // a source: opening a FIFO for reading waits for a writer, and devices, sockets, folders and
   // dangling links hold no image.
   virtual bool is_regular_file(const std::string& path) = 0;
+  // Like is_regular_file, and sets `stamp` for the file when it is one.
+  virtual bool regular_file_stamp(const std::string& path, FileStamp* stamp) = 0;
 
   // Removes a file, and forgets it as a temporary file (see remember_temp_file). False when it
   // could not be removed.

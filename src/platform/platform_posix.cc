@@ -127,6 +127,18 @@ class PosixPlatform final : public Platform {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   }
 
+  bool regular_file_stamp(const std::string& path, FileStamp* stamp) override {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    constexpr std::int64_t kNs = 1000000000;
+    stamp->device = static_cast<std::uint64_t>(st.st_dev);
+    stamp->inode = static_cast<std::uint64_t>(st.st_ino);
+    stamp->size = static_cast<std::uint64_t>(st.st_size);
+    stamp->modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * kNs + st.st_mtim.tv_nsec;
+    stamp->changed_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * kNs + st.st_ctim.tv_nsec;
+    return true;
+  }
+
   bool delete_file(const std::string& path) override {
     const InterruptsHeld held;
     const bool removed = unlink(path.c_str()) == 0;
