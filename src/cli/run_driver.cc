@@ -69,6 +69,7 @@ int run_converter(int argc, char** argv) {
     return 0;
   }
 
+  platform::reuse_page_buffers();
   // libtiff reports nothing of its own, from the first TIFF opened on.
   silence_libtiff();
   PDF_boot();

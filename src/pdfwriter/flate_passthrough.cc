@@ -41,6 +41,22 @@ bool ZlibJoiner::add(const std::uint8_t* s, std::size_t size, std::uint64_t deco
   DeflateWalk w;
   std::uint32_t adler = 0;
   if (!walk_zlib(s, size, decoded_size, &w, &adler) || w.decoded != decoded_size) return false;
+  append(s + 2, static_cast<std::size_t>((w.end_bit + 7) / 8), w, adler, decoded_size);
+  return true;
+}
+
+void ZlibJoiner::add_last_made_here(const std::uint8_t* s, std::size_t size,
+                                    std::uint64_t decoded_size) {
+  const std::uint32_t adler = (std::uint32_t{s[size - 4]} << 24) |
+                              (std::uint32_t{s[size - 3]} << 16) |
+                              (std::uint32_t{s[size - 2]} << 8) | s[size - 1];
+  DeflateWalk w;  // where its final block lies does not matter: it stays final
+  w.end_bit = std::uint64_t{size - 6} * 8;
+  append(s + 2, size - 6, w, adler, decoded_size);
+}
+
+void ZlibJoiner::append(const std::uint8_t* body, std::size_t body_size, const DeflateWalk& w,
+                        std::uint32_t adler, std::uint64_t decoded_size) {
   std::vector<std::uint8_t>& out = *out_;
   if (open_bit_ < 0) {
     out.insert(out.end(), {0x78, 0x9C});  // deflate, 32 KiB window
@@ -55,13 +71,11 @@ bool ZlibJoiner::add(const std::uint8_t* s, std::size_t size, std::uint64_t deco
   adler_ = static_cast<std::uint32_t>(
       adler32_combine(adler_, adler, static_cast<z_off_t>(decoded_size)));
   const std::size_t start = out.size();
-  const std::size_t body = static_cast<std::size_t>((w.end_bit + 7) / 8);
-  out.insert(out.end(), s + 2, s + 2 + body);
+  out.insert(out.end(), body, body + body_size);
   open_tail_ = static_cast<int>(w.end_bit % 8);
   if (open_tail_ != 0) out.back() = static_cast<std::uint8_t>(out.back() & ((1u << open_tail_) - 1));
   open_block_ = start + static_cast<std::size_t>(w.final_block_bit / 8);
   open_bit_ = static_cast<int>(w.final_block_bit % 8);
-  return true;
 }
 
 void ZlibJoiner::finish() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "pdfwriter/deflate_walk.h"
 #include "pdfwriter/page_color.h"
 #include "pdfwriter/pdf_image.h"
 #include "pdfwriter/tiff_file.h"
@@ -28,10 +29,17 @@ class ZlibJoiner {
   // Adds a stream that must decode to exactly `decoded_size` bytes. False (and the joiner is
   // spent) when it is malformed or decodes to another size.
   bool add(const std::uint8_t* stream, std::size_t size, std::uint64_t decoded_size);
+  // Adds the last stream, one this program has just made with a deflate library and has not
+  // read from anywhere: it is taken whole, everything between its header and its checksum,
+  // without a walk. Nothing may be added after it.
+  void add_last_made_here(const std::uint8_t* stream, std::size_t size, std::uint64_t decoded_size);
   // Ends the joined stream (at least one stream must have been added).
   void finish();
 
  private:
+  void append(const std::uint8_t* body, std::size_t body_size, const DeflateWalk& w,
+              std::uint32_t adler, std::uint64_t decoded_size);
+
   std::vector<std::uint8_t>* out_;
   std::size_t open_block_ = 0;   // byte index in out_ of the last stream's final block header
   int open_bit_ = -1;            // its bit there, -1 before the first stream

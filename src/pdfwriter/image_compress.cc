@@ -3,12 +3,21 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <cstdlib>
 #include <memory>
 #include <new>
 
 #include "pdfwriter/fax_stream.h"
+#include "pdfwriter/flate_passthrough.h"
 #include "pdfwriter/g4_encode.h"
+#include "platform/platform.h"
 
 namespace tessconv::pdfw {
 
@@ -19,7 +28,7 @@ namespace {
 // rows of scanned continuous tone are mostly small residuals, which a
 // fast level codes about as small as a slow one: on A4 scans level 2 after filtering comes out
 // smaller than level 6 without, in little more than half the time.
-constexpr int kRawLevel = 5;
+constexpr int kRawLevel = 7;
 constexpr int kFilteredLevel = 2;
 
 // Below this many bytes of samples both ways are simply tried in full.
@@ -29,14 +38,147 @@ struct CompressorDeleter {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
+// A compressor holds hash tables of up to a few megabytes: one per level is kept for the thread's
+// lifetime rather than set up (and its memory faulted in) again for every page and every trial.
+libdeflate_compressor* compressor_for(int level) {
+  thread_local std::array<std::unique_ptr<libdeflate_compressor, CompressorDeleter>, 13> kept;
+  auto& compressor = kept.at(static_cast<std::size_t>(level));
+  if (!compressor) {
+    compressor.reset(libdeflate_alloc_compressor(level));
+    if (!compressor) throw std::bad_alloc();
+  }
+  return compressor.get();
+}
+
+ScratchBytes compress_with(libdeflate_compressor* compressor, const std::uint8_t* data,
+                           std::size_t size) {
+  ScratchBytes out(libdeflate_zlib_compress_bound(compressor, size));
+  out.resize(libdeflate_zlib_compress(compressor, data, size, out.data(), out.size()));
+  return out;
+}
+
+// A second thread that compresses pieces of a large image alongside the calling thread. It lives as long as the process and keeps its own compressors.
+class HelperThread {
+ public:
+  // The helper, or null on a machine with a single core.
+  static HelperThread* get() {
+    static HelperThread* helper = std::thread::hardware_concurrency() >= 2 ? make() : nullptr;
+    return helper;
+  }
+
+  ~HelperThread() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+  // Runs `job` on the helper; `job` must not throw. One job at a time.
+  void start(std::function<void()> job) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      job_ = std::move(job);
+    }
+    wake_.notify_all();
+  }
+
+  // Waits until the job started last has finished.
+  void wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_.wait(lock, [&] { return !job_; });
+  }
+
+ private:
+  HelperThread() : thread_([this] { serve(); }) {}
+
+  static HelperThread* make() {
+    try {
+      static HelperThread helper;
+      return &helper;
+    } catch (const std::system_error&) {
+      return nullptr;  // no thread to be had: everything stays on the calling thread
+    }
+  }
+
+  void serve() {
+    platform::keep_interrupts_from_this_thread();
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || job_; });
+      if (stopping_) return;
+      lock.unlock();
+      job_();
+      lock.lock();
+      job_ = nullptr;
+      wake_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::function<void()> job_;
+  bool stopping_ = false;
+  std::thread thread_;  // last: it starts once the rest is in place
+};
+
+// Below this many bytes a stream is compressed in one piece; above, in pieces of about this
+// size, at most kMaxPieces of them. Pieces are taken by whichever thread is free, so the two
+// threads finish close together even when one part of a page is much harder than another.
+constexpr std::size_t kPieceBytes = 1u << 20;
+constexpr std::size_t kMaxPieces = 8;
+
+// Compresses the data in pieces on this thread and the helper at once, and joins the pieces'
+// zlib streams into one. False when a piece could not be compressed (memory).
+bool compress_in_pieces(HelperThread& helper, const std::uint8_t* data, std::size_t size,
+                        int level, std::vector<std::uint8_t>* out) {
+  const std::size_t pieces = std::min(kMaxPieces, size / kPieceBytes);
+  const auto piece_start = [&](std::size_t i) { return size / pieces * i; };
+  std::vector<ScratchBytes> coded(pieces);
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  const auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < pieces;) {
+      const std::size_t from = piece_start(i);
+      const std::size_t to = i + 1 == pieces ? size : piece_start(i + 1);
+      try {
+        coded[i] = compress_with(compressor_for(level), data + from, to - from);
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+    }
+  };
+  helper.start(work);
+  work();
+  helper.wait();
+  if (failed) return false;
+  std::size_t total = 0;
+  for (const ScratchBytes& piece : coded) total += piece.size() + 6;
+  std::vector<std::uint8_t> joined;
+  joined.reserve(total);
+  ZlibJoiner joiner(&joined);
+  for (std::size_t i = 0; i + 1 < pieces; ++i) {
+    if (!joiner.add(coded[i].data(), coded[i].size(), piece_start(i + 1) - piece_start(i))) {
+      return false;
+    }
+    ScratchBytes().swap(coded[i]);
+  }
+  joiner.add_last_made_here(coded.back().data(), coded.back().size(), size - piece_start(pieces - 1));
+  joiner.finish();
+  *out = std::move(joined);
+  return true;
+}
+
 std::vector<std::uint8_t> zlib_compress(const std::uint8_t* data, std::size_t size, int level) {
-  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
-      libdeflate_alloc_compressor(level));
-  if (!compressor) throw std::bad_alloc();
-  ScratchBytes out(libdeflate_zlib_compress_bound(compressor.get(), size));
-  const std::size_t n =
-      libdeflate_zlib_compress(compressor.get(), data, size, out.data(), out.size());
-  return std::vector<std::uint8_t>(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n));
+  if (size >= 2 * kPieceBytes) {
+    if (HelperThread* helper = HelperThread::get()) {
+      std::vector<std::uint8_t> joined;
+      if (compress_in_pieces(*helper, data, size, level, &joined)) return joined;
+    }
+  }
+  const ScratchBytes whole = compress_with(compressor_for(level), data, size);
+  return std::vector<std::uint8_t>(whole.begin(), whole.end());
 }
 
 // PNG filter types.

@@ -116,4 +116,14 @@ Platform& current();
 // Installs `platform` for the process (tests); nullptr restores the real one.
 void set_current(Platform* platform);
 
+// Makes the memory allocator keep the page-sized buffers a conversion frees and hand them out
+// again, instead of giving them back to the system after every page and having every byte of
+// the next page's buffers faulted in and zeroed afresh. Peak memory stays what one page needs.
+void reuse_page_buffers();
+
+// For a helper thread the process starts: interruptions (SIGINT, SIGTERM, SIGHUP) are never
+// delivered to it, so they always reach the thread that holds them back around its temporary
+// files (see remember_temp_file).
+void keep_interrupts_from_this_thread();
+
 }  // namespace tessconv::platform

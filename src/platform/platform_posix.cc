@@ -1,5 +1,7 @@
 // POSIX implementation of the platform services.
 #include <dirent.h>
+#include <malloc.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -251,6 +253,26 @@ class PosixPlatform final : public Platform {
 Platform& real_platform() {
   static PosixPlatform instance;
   return instance;
+}
+
+void keep_interrupts_from_this_thread() {
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGINT);
+  sigaddset(&held, SIGTERM);
+  sigaddset(&held, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &held, nullptr);
+}
+
+void reuse_page_buffers() {
+#if defined(__GLIBC__)
+  // glibc serves large blocks by mapping fresh memory and trims the heap top as soon as more
+  // than a little is free: with pages of many megabytes, every page's buffers were new mappings
+  // whose faulting-in cost more than decoding the page. Blocks up to 32 MB (an A4 300-dpi RGB
+  // page is 26 MB) now come from the heap, and up to 256 MB of free heap is kept for reuse.
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
 }
 
 }  // namespace tessconv::platform
