@@ -103,14 +103,16 @@ bool pass_fax_through(TiffFile& file, const TiffPageInfo& info, const PageColor&
   if ((!g3 && !g4) || info.bits != 1 || info.spp != 1 || !samples_pass_unchanged(info, color)) {
     return false;
   }
+  const std::uint32_t strips = strips_in_plane(info);
+  // Group 4 rows refer to the row above: strips cannot simply join. Such a page is decoded and
+  // coded afresh, and is not worth a check of its data first.
+  if (g4 && strips != 1) return false;
   if (!fax_data_decodes_cleanly(file)) return false;
   const bool two_d = (info.t4_options & GROUP3OPT_2DENCODING) != 0;
-  const std::uint32_t strips = strips_in_plane(info);
   std::vector<std::uint8_t> coded;
   if (strips == 1) {
     if (!append_raw_strip(file, info, 0, &coded)) return false;
   } else {
-    if (g4) return false;  // Group 4 rows refer to the row above: strips cannot simply join
     RawStripReader reader(file, info);
     const std::uint64_t total = reader.total_size(strips);
     if (total > kMaxDecodedPageBytes) return false;  // absurd byte counts: let libtiff judge

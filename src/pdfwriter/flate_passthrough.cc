@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include "pdfwriter/deflate_walk.h"
+#include "pdfwriter/helper_thread.h"
 #include "pdfwriter/import_limits.h"
 #include "pdfwriter/tiff_raw_strips.h"
 
@@ -37,12 +38,23 @@ bool check_zlib_stream(const std::uint8_t* stream, std::size_t size, std::uint64
 
 ZlibJoiner::ZlibJoiner(std::vector<std::uint8_t>* out) : out_(out) {}
 
+bool walk_zlib_stream(const std::uint8_t* s, std::size_t size, std::uint64_t decoded_size,
+                      ZlibStreamWalk* walk) {
+  return walk_zlib(s, size, decoded_size, &walk->deflate, &walk->adler) &&
+         walk->deflate.decoded == decoded_size;
+}
+
 bool ZlibJoiner::add(const std::uint8_t* s, std::size_t size, std::uint64_t decoded_size) {
-  DeflateWalk w;
-  std::uint32_t adler = 0;
-  if (!walk_zlib(s, size, decoded_size, &w, &adler) || w.decoded != decoded_size) return false;
-  append(s + 2, static_cast<std::size_t>((w.end_bit + 7) / 8), w, adler, decoded_size);
+  ZlibStreamWalk walk;
+  if (!walk_zlib_stream(s, size, decoded_size, &walk)) return false;
+  add_walked(s, walk, decoded_size);
   return true;
+}
+
+void ZlibJoiner::add_walked(const std::uint8_t* s, const ZlibStreamWalk& walk,
+                            std::uint64_t decoded_size) {
+  append(s + 2, static_cast<std::size_t>((walk.deflate.end_bit + 7) / 8), walk.deflate,
+         walk.adler, decoded_size);
 }
 
 void ZlibJoiner::add_last_made_here(const std::uint8_t* s, std::size_t size,
@@ -116,18 +128,25 @@ bool pass_flate_through(TiffFile& file, const TiffPageInfo& info, const PageColo
       return false;
     }
   } else {
-    RawStripReader reader(file, info);
-    const std::uint64_t total = reader.total_size(strips);
-    if (total > kMaxDecodedPageBytes) return false;  // absurd byte counts: let libtiff judge
-    coded.reserve(static_cast<std::size_t>(total + 6u * strips));
+    // The strips are walked side by side (each walk is independent), then joined in order.
+    PageStrips page;
+    if (!page.read(file, info, strips)) return false;
+    std::vector<ZlibStreamWalk> walks(strips);
+    std::vector<char> good(strips, 0);
+    if (!run_each_index(strips, [&](std::size_t s) {
+          const auto strip = static_cast<std::uint32_t>(s);
+          good[s] = walk_zlib_stream(page.data(strip), page.size(strip),
+                                     row_bytes * rows_in_strip(info, strip), &walks[s]);
+        })) {
+      return false;
+    }
+    for (const char ok : good) {
+      if (!ok) return false;
+    }
+    coded.reserve(static_cast<std::size_t>(page.total() + 6u * strips));
     ZlibJoiner joiner(&coded);
     for (std::uint32_t s = 0; s < strips; ++s) {
-      const std::uint8_t* data = nullptr;
-      std::size_t size = 0;
-      if (!reader.read(s, &data, &size) ||
-          !joiner.add(data, size, row_bytes * rows_in_strip(info, s))) {
-        return false;
-      }
+      joiner.add_walked(page.data(s), walks[s], row_bytes * rows_in_strip(info, s));
     }
     joiner.finish();
   }

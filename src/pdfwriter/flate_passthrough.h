@@ -19,6 +19,17 @@ namespace tessconv::pdfw {
 bool pass_flate_through(TiffFile& file, const TiffPageInfo& info, const PageColor& color,
                         PdfImage* image);
 
+// Where a zlib stream's final block lies, and its checksum.
+struct ZlibStreamWalk {
+  DeflateWalk deflate;
+  std::uint32_t adler = 0;
+};
+
+// Walks a zlib stream that must decode to exactly `decoded_size` bytes. False when it is
+// malformed or decodes to another size. Safe to call on several threads at once.
+bool walk_zlib_stream(const std::uint8_t* stream, std::size_t size, std::uint64_t decoded_size,
+                      ZlibStreamWalk* walk);
+
 // Joins zlib streams into one zlib stream that decodes to their concatenation, without
 // inflating them: each stream's final block is made non-final and followed by an empty stored
 // block that brings the next one to a byte boundary; the checksums are combined.
@@ -29,6 +40,9 @@ class ZlibJoiner {
   // Adds a stream that must decode to exactly `decoded_size` bytes. False (and the joiner is
   // spent) when it is malformed or decodes to another size.
   bool add(const std::uint8_t* stream, std::size_t size, std::uint64_t decoded_size);
+  // Adds a stream walk_zlib_stream has accepted as decoding to `decoded_size` bytes.
+  void add_walked(const std::uint8_t* stream, const ZlibStreamWalk& walk,
+                  std::uint64_t decoded_size);
   // Adds the last stream, one this program has just made with a deflate library and has not
   // read from anywhere: it is taken whole, everything between its header and its checksum,
   // without a walk. Nothing may be added after it.

@@ -4,12 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -17,7 +11,7 @@
 #include "pdfwriter/fax_stream.h"
 #include "pdfwriter/flate_passthrough.h"
 #include "pdfwriter/g4_encode.h"
-#include "platform/platform.h"
+#include "pdfwriter/helper_thread.h"
 
 namespace tessconv::pdfw {
 
@@ -57,72 +51,6 @@ ScratchBytes compress_with(libdeflate_compressor* compressor, const std::uint8_t
   return out;
 }
 
-// A second thread that compresses pieces of a large image alongside the calling thread. It lives as long as the process and keeps its own compressors.
-class HelperThread {
- public:
-  // The helper, or null on a machine with a single core.
-  static HelperThread* get() {
-    static HelperThread* helper = std::thread::hardware_concurrency() >= 2 ? make() : nullptr;
-    return helper;
-  }
-
-  ~HelperThread() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
-
-  // Runs `job` on the helper; `job` must not throw. One job at a time.
-  void start(std::function<void()> job) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      job_ = std::move(job);
-    }
-    wake_.notify_all();
-  }
-
-  // Waits until the job started last has finished.
-  void wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    wake_.wait(lock, [&] { return !job_; });
-  }
-
- private:
-  HelperThread() : thread_([this] { serve(); }) {}
-
-  static HelperThread* make() {
-    try {
-      static HelperThread helper;
-      return &helper;
-    } catch (const std::system_error&) {
-      return nullptr;  // no thread to be had: everything stays on the calling thread
-    }
-  }
-
-  void serve() {
-    platform::keep_interrupts_from_this_thread();
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [&] { return stopping_ || job_; });
-      if (stopping_) return;
-      lock.unlock();
-      job_();
-      lock.lock();
-      job_ = nullptr;
-      wake_.notify_all();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::function<void()> job_;
-  bool stopping_ = false;
-  std::thread thread_;  // last: it starts once the rest is in place
-};
-
 // Below this many bytes a stream is compressed in one piece; above, in pieces of about this
 // size, at most kMaxPieces of them. Pieces are taken by whichever thread is free, so the two
 // threads finish close together even when one part of a page is much harder than another.
@@ -131,28 +59,18 @@ constexpr std::size_t kMaxPieces = 8;
 
 // Compresses the data in pieces on this thread and the helper at once, and joins the pieces'
 // zlib streams into one. False when a piece could not be compressed (memory).
-bool compress_in_pieces(HelperThread& helper, const std::uint8_t* data, std::size_t size,
-                        int level, std::vector<std::uint8_t>* out) {
+bool compress_in_pieces(const std::uint8_t* data, std::size_t size, int level,
+                        std::vector<std::uint8_t>* out) {
   const std::size_t pieces = std::min(kMaxPieces, size / kPieceBytes);
   const auto piece_start = [&](std::size_t i) { return size / pieces * i; };
   std::vector<ScratchBytes> coded(pieces);
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
-  const auto work = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < pieces;) {
-      const std::size_t from = piece_start(i);
-      const std::size_t to = i + 1 == pieces ? size : piece_start(i + 1);
-      try {
+  if (!run_each_index(pieces, [&](std::size_t i) {
+        const std::size_t from = piece_start(i);
+        const std::size_t to = i + 1 == pieces ? size : piece_start(i + 1);
         coded[i] = compress_with(compressor_for(level), data + from, to - from);
-      } catch (const std::bad_alloc&) {
-        failed = true;
-      }
-    }
-  };
-  helper.start(work);
-  work();
-  helper.wait();
-  if (failed) return false;
+      })) {
+    return false;
+  }
   std::size_t total = 0;
   for (const ScratchBytes& piece : coded) total += piece.size() + 6;
   std::vector<std::uint8_t> joined;
@@ -172,9 +90,9 @@ bool compress_in_pieces(HelperThread& helper, const std::uint8_t* data, std::siz
 
 std::vector<std::uint8_t> zlib_compress(const std::uint8_t* data, std::size_t size, int level) {
   if (size >= 2 * kPieceBytes) {
-    if (HelperThread* helper = HelperThread::get()) {
+    if (HelperThread::get() != nullptr) {
       std::vector<std::uint8_t> joined;
-      if (compress_in_pieces(*helper, data, size, level, &joined)) return joined;
+      if (compress_in_pieces(data, size, level, &joined)) return joined;
     }
   }
   const ScratchBytes whole = compress_with(compressor_for(level), data, size);

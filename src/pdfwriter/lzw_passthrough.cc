@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "pdfwriter/helper_thread.h"
 #include "pdfwriter/import_limits.h"
 #include "pdfwriter/tiff_raw_strips.h"
 
@@ -48,6 +49,7 @@ class MsbReader {
     *code = static_cast<std::uint32_t>(buf_ >> count_) & ((1u << width) - 1);
     return true;
   }
+  std::uint64_t position() const { return std::uint64_t{in_} * 8 - static_cast<std::uint64_t>(count_); }
 
  private:
   const std::uint8_t* d_;
@@ -58,19 +60,18 @@ class MsbReader {
 };
 
 // Reads a strip's codes as libtiff's decoder does, tracking only the length of each table
-// entry. Calls emit(code, width) for each code up to the one that completes `size` bytes (the
-// strip's leading Clear included) and leaves in `end_width` the width of the code that would
-// come next. False for a stream that does not start with a Clear code, holds a code the table
-// cannot have, fills the table, or ends short of `size` bytes (or, `exact`, passes it within
-// a code).
-template <typename Emit>
+// entry, up to the code that completes `size` bytes, and notes where that code ends and the
+// width of the code that would come next. False for a stream that does not start with a Clear
+// code, holds a code the table cannot have, fills the table, or ends short of `size` bytes
+// (or, `exact`, passes it within a code).
 bool walk_strip(const std::uint8_t* strip, std::size_t strip_size, std::uint64_t size,
-                bool exact, int* end_width, Emit emit) {
+                bool exact, LzwStripWalk* walk) {
   MsbReader in(strip, strip_size);
   std::array<std::uint16_t, kTableSize> length;
+  for (std::uint32_t c = 0; c < 256; ++c) length[c] = 1;  // the single bytes
   std::uint32_t code = 0;
   if (!in.read(9, &code) || code != kClear) return false;
-  emit(code, 9);
+  std::uint32_t grow_at = 511;  // the table size at which codes get one bit wider
   std::uint32_t next = kFirst;
   std::uint32_t prev = kClear;  // kClear: no previous code since the table was cleared
   std::uint64_t decoded = 0;
@@ -78,10 +79,10 @@ bool walk_strip(const std::uint8_t* strip, std::size_t strip_size, std::uint64_t
   while (decoded < size) {
     if (!in.read(width, &code) || code == kEnd) return false;
     if (code == kClear) {
-      emit(code, width);
       next = kFirst;
       prev = kClear;
       width = 9;
+      grow_at = 511;
       continue;
     }
     std::uint32_t n = 0;
@@ -90,17 +91,20 @@ bool walk_strip(const std::uint8_t* strip, std::size_t strip_size, std::uint64_t
       n = 1;
     } else {
       if (code > next || next >= kTableSize) return false;
-      const std::uint32_t made = (prev < 256 ? 1u : length[prev]) + 1u;  // prev's string and a byte
-      n = code == next ? made : (code < 256 ? 1u : length[code]);
+      const std::uint32_t made = length[prev] + 1u;  // prev's string and a byte
+      n = code == next ? made : length[code];
       length[next] = static_cast<std::uint16_t>(made);
       ++next;
+      if (next >= grow_at) {
+        width = width_for(next);
+        grow_at = width == 12 ? kTableSize : (1u << width) - 1;
+      }
     }
-    emit(code, width);
     decoded += n;
     prev = code;
-    width = width_for(next);
   }
-  *end_width = width;
+  walk->end_bit = in.position();
+  walk->end_width = width;
   return !exact || decoded == size;
 }
 
@@ -119,14 +123,50 @@ void LzwJoiner::put(std::uint32_t code, int width) {
   }
 }
 
+bool walk_lzw_strip(const std::uint8_t* strip, std::size_t size, std::uint64_t decoded_size,
+                    LzwStripWalk* walk) {
+  return walk_strip(strip, size, decoded_size, true, walk);
+}
+
 bool LzwJoiner::add(const std::uint8_t* strip, std::size_t size, std::uint64_t decoded_size) {
-  bool leading = true;
-  return walk_strip(strip, size, decoded_size, true, &width_, [&](std::uint32_t code, int w) {
-    // The strip's opening Clear goes at the width the decoder has reached by then; after it
-    // the decoder counts the strip's table from the start, as the strip's own codes did.
-    put(code, leading ? width_ : w);
-    leading = false;
-  });
+  LzwStripWalk walk;
+  if (!walk_lzw_strip(strip, size, decoded_size, &walk)) return false;
+  add_walked(strip, size, walk);
+  return true;
+}
+
+void LzwJoiner::add_walked(const std::uint8_t* strip, std::size_t size, const LzwStripWalk& walk) {
+  // The strip's opening Clear goes at the width the decoder has reached by then; after it the
+  // decoder counts the strip's table from the start, as the strip's own decoder did.
+  put(kClear, width_);
+  copy_bits(strip, size, 9, walk.end_bit);
+  width_ = walk.end_width;
+}
+
+void LzwJoiner::copy_bits(const std::uint8_t* data, std::size_t size, std::uint64_t from,
+                          std::uint64_t to) {
+  // 32 bits at a time from wherever they start: eight bytes loaded most significant first hold
+  // them after a shift of at most 7.
+  while (to - from >= 32) {
+    const std::size_t byte = static_cast<std::size_t>(from / 8);
+    std::uint64_t w = 0;
+    if (byte + 8 <= size) {
+      std::memcpy(&w, data + byte, 8);
+      if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+    } else {
+      for (std::size_t k = 0; k < 8; ++k) w = (w << 8) | (byte + k < size ? data[byte + k] : 0);
+    }
+    put(static_cast<std::uint32_t>((w << (from % 8)) >> 32), 32);
+    from += 32;
+  }
+  const int rest = static_cast<int>(to - from);
+  if (rest == 0) return;
+  std::uint64_t w = 0;
+  const std::size_t byte = static_cast<std::size_t>(from / 8);
+  for (std::size_t k = 0; k < 5; ++k) w = (w << 8) | (byte + k < size ? data[byte + k] : 0);
+  // Five bytes hold bits [byte * 8, byte * 8 + 40): the rest starts `from % 8` bits in.
+  put(static_cast<std::uint32_t>((w >> (40 - static_cast<int>(from % 8) - rest)) & ((1u << rest) - 1)),
+      rest);
 }
 
 void LzwJoiner::finish() {
@@ -139,8 +179,8 @@ void LzwJoiner::finish() {
 }
 
 bool check_lzw_strip(const std::vector<std::uint8_t>& strip, std::uint64_t min_size) {
-  int width = 0;
-  return walk_strip(strip.data(), strip.size(), min_size, false, &width, [](std::uint32_t, int) {});
+  LzwStripWalk walk;
+  return walk_strip(strip.data(), strip.size(), min_size, false, &walk);
 }
 
 bool join_lzw_strips(const std::vector<std::vector<std::uint8_t>>& strips,
@@ -169,19 +209,24 @@ bool pass_lzw_through(TiffFile& file, const TiffPageInfo& info, const PageColor&
     if (!append_raw_strip(file, info, 0, &coded)) return false;
     if (!check_lzw_strip(coded, row_bytes * info.height)) return false;
   } else {
-    RawStripReader reader(file, info);
-    const std::uint64_t total = reader.total_size(strips);
-    if (total > kMaxDecodedPageBytes) return false;  // absurd byte counts: let libtiff judge
-    coded.reserve(static_cast<std::size_t>(total + 4u * strips + 8));
-    LzwJoiner joiner(&coded);
-    for (std::uint32_t s = 0; s < strips; ++s) {
-      const std::uint8_t* data = nullptr;
-      std::size_t size = 0;
-      if (!reader.read(s, &data, &size) ||
-          !joiner.add(data, size, row_bytes * rows_in_strip(info, s))) {
-        return false;
-      }
+    // The strips are walked side by side (each walk is independent), then joined in order.
+    PageStrips page;
+    if (!page.read(file, info, strips)) return false;
+    std::vector<LzwStripWalk> walks(strips);
+    std::vector<char> good(strips, 0);
+    if (!run_each_index(strips, [&](std::size_t s) {
+          const auto strip = static_cast<std::uint32_t>(s);
+          good[s] = walk_lzw_strip(page.data(strip), page.size(strip),
+                                   row_bytes * rows_in_strip(info, strip), &walks[s]);
+        })) {
+      return false;
     }
+    for (const char ok : good) {
+      if (!ok) return false;
+    }
+    coded.reserve(static_cast<std::size_t>(page.total() + 4u * strips + 8));
+    LzwJoiner joiner(&coded);
+    for (std::uint32_t s = 0; s < strips; ++s) joiner.add_walked(page.data(s), page.size(s), walks[s]);
     joiner.finish();
   }
   image->decode = color.decode;

@@ -20,9 +20,22 @@ namespace tessconv::pdfw {
 bool pass_lzw_through(TiffFile& file, const TiffPageInfo& info, const PageColor& color,
                       PdfImage* image);
 
-// Joins LZW strips into one LZW stream that decodes to their concatenation: each strip's codes
-// are copied at the widths the decoder reads them, behind a Clear code, and one end-of-data
-// code ends the whole.
+// Where the codes of an LZW strip that decode its rows end.
+struct LzwStripWalk {
+  std::uint64_t end_bit = 0;  // just past the code that completes the strip's bytes
+  int end_width = 9;          // the width the code after it would have
+};
+
+// Walks an LZW strip that must decode to exactly `decoded_size` bytes. False when it does not
+// begin with a Clear code, holds an impossible code or decodes to another size. Safe to call on
+// several threads at once.
+bool walk_lzw_strip(const std::uint8_t* strip, std::size_t size, std::uint64_t decoded_size,
+                    LzwStripWalk* walk);
+
+// Joins LZW strips into one LZW stream that decodes to their concatenation: a Clear code at the
+// width the decoder has reached, then each strip's codes after its own opening Clear, bit for
+// bit (after a Clear the decoder counts code widths as the strip's own decoder did), and one
+// end-of-data code ends the whole.
 class LzwJoiner {
  public:
   // Appends to `out`, which should have room reserved for the strips' bytes.
@@ -31,11 +44,14 @@ class LzwJoiner {
   // spent) when it does not begin with a Clear code, holds an impossible code or decodes to
   // another size.
   bool add(const std::uint8_t* strip, std::size_t size, std::uint64_t decoded_size);
+  // Adds a strip walk_lzw_strip has accepted.
+  void add_walked(const std::uint8_t* strip, std::size_t size, const LzwStripWalk& walk);
   // Ends the joined stream.
   void finish();
 
  private:
-  void put(std::uint32_t code, int width);
+  void put(std::uint32_t code, int width);  // width at most 32
+  void copy_bits(const std::uint8_t* data, std::size_t size, std::uint64_t from, std::uint64_t to);
   std::vector<std::uint8_t>* out_;
   std::uint64_t bits_ = 0;  // not yet written, most significant first
   int count_ = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -257,6 +258,50 @@ INSTANTIATE_TEST_SUITE_P(
         PassCase{"lzw_bilevel_strips", page(333, 50, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW, 9),
                  "LZWDecode", Stream::joined, {}}),
     [](const ::testing::TestParamInfo<PassCase>& p) { return std::string(p.param.name); });
+
+// Strips stored in another order than their numbers (libtiff writes each where the file ends,
+// so writing them last to first stores them backwards): the strips are still joined in page
+// order, read one by one rather than in one span.
+TEST(PassThroughStripOrder, StripsStoredBackwardsJoinInPageOrder) {
+  for (const std::uint16_t compression : {std::uint16_t{COMPRESSION_LZW}, std::uint16_t{COMPRESSION_ADOBE_DEFLATE}}) {
+    test::TempDir dir;
+    const std::string path = dir.file("backwards.tif");
+    TiffPageSpec spec = page(257, 50, 8, 1, PHOTOMETRIC_MINISBLACK, compression, 6);
+    spec.samples = test::scan_like_samples(spec);
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, spec.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, spec.height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, spec.rows_per_strip);
+    const std::uint32_t strips = (spec.height + spec.rows_per_strip - 1) / spec.rows_per_strip;
+    for (std::uint32_t k = strips; k-- > 0;) {
+      const std::uint32_t first = k * spec.rows_per_strip;
+      const std::uint32_t rows = std::min(spec.rows_per_strip, spec.height - first);
+      ASSERT_GT(TIFFWriteEncodedStrip(tif, k, spec.samples.data() + std::size_t{first} * spec.width,
+                                      static_cast<tmsize_t>(std::size_t{rows} * spec.width)),
+                0);
+    }
+    TIFFClose(tif);
+    tif = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    const std::uint64_t first_offset = TIFFGetStrileOffset(tif, 0);
+    const std::uint64_t last_offset = TIFFGetStrileOffset(tif, strips - 1);
+    TIFFClose(tif);
+    ASSERT_GT(first_offset, last_offset) << "the strips should lie backwards";
+
+    PdfImage image;
+    std::string error;
+    ASSERT_TRUE(load_tiff_page(path, 1, ImportOptions{}, &image, &error)) << error;
+    EXPECT_EQ(image.data.filter, compression == COMPRESSION_LZW ? "LZWDecode" : "FlateDecode");
+    Bytes samples;
+    ASSERT_TRUE(test::decode_image_samples(image, &samples, &error)) << error;
+    EXPECT_TRUE(samples == spec.samples) << compression;
+  }
+}
 
 }  // namespace
 }  // namespace tessconv::pdfw

@@ -1,5 +1,8 @@
 #include "pdfwriter/tiff_raw_strips.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "pdfwriter/import_limits.h"
 #include "pdfwriter/page_color.h"
 
@@ -47,6 +50,65 @@ std::uint64_t RawStripReader::total_size(std::uint32_t count) const {
   std::uint64_t total = 0;
   for (std::uint32_t s = 0; s < count; ++s) total += TIFFGetStrileByteCount(file_.tiff(), s);
   return total;
+}
+
+bool PageStrips::read(TiffFile& file, const TiffPageInfo& info, std::uint32_t count) {
+  TIFF* tif = file.tiff();
+  bytes_.clear();
+  start_.clear();
+  size_.clear();
+  total_ = 0;
+  if (info.tiled || count == 0 || count > TIFFNumberOfStrips(tif)) return false;
+  std::uint64_t first = UINT64_MAX;
+  std::uint64_t end = 0;
+  bool ascending = true;
+  for (std::uint32_t s = 0; s < count; ++s) {
+    const std::uint64_t offset = TIFFGetStrileOffset(tif, s);
+    const std::uint64_t size = TIFFGetStrileByteCount(tif, s);
+    if (size == 0 || size > kMaxLibtiffAllocation || offset > UINT64_MAX - size) return false;
+    total_ += size;
+    if (total_ > kMaxDecodedPageBytes) return false;
+    if (offset < end) ascending = false;
+    first = std::min(first, offset);
+    end = std::max(end, offset + size);
+  }
+  start_.resize(count);
+  size_.resize(count);
+  // One read of the span when the strips follow each other with little or nothing between.
+  const std::uint64_t span = end - first;
+  if (ascending && span <= total_ + total_ / 8 + 4096) {
+    bytes_.resize(static_cast<std::size_t>(span));
+    thandle_t handle = TIFFClientdata(tif);
+    if (TIFFGetSeekProc(tif)(handle, first, SEEK_SET) != first) return false;
+    std::size_t done = 0;
+    while (done < bytes_.size()) {
+      const tmsize_t got = TIFFGetReadProc(tif)(
+          handle, bytes_.data() + done, static_cast<tmsize_t>(bytes_.size() - done));
+      if (got <= 0) return false;  // the file is shorter than its strips say
+      done += static_cast<std::size_t>(got);
+    }
+    for (std::uint32_t s = 0; s < count; ++s) {
+      start_[s] = static_cast<std::size_t>(TIFFGetStrileOffset(tif, s) - first);
+      size_[s] = static_cast<std::size_t>(TIFFGetStrileByteCount(tif, s));
+    }
+  } else {
+    bytes_.resize(static_cast<std::size_t>(total_));
+    std::size_t at = 0;
+    for (std::uint32_t s = 0; s < count; ++s) {
+      const std::uint64_t size = TIFFGetStrileByteCount(tif, s);
+      if (TIFFReadRawStrip(tif, s, bytes_.data() + at, static_cast<tmsize_t>(size)) !=
+          static_cast<tmsize_t>(size)) {
+        return false;
+      }
+      start_[s] = at;
+      size_[s] = static_cast<std::size_t>(size);
+      at += static_cast<std::size_t>(size);
+    }
+  }
+  if (info.fill_order == FILLORDER_LSB2MSB) {
+    TIFFReverseBits(bytes_.data(), static_cast<tmsize_t>(bytes_.size()));
+  }
+  return true;
 }
 
 std::uint32_t strips_in_plane(const TiffPageInfo& info) {

@@ -35,6 +35,28 @@ class RawStripReader {
   ScratchBytes buffer_;
 };
 
+// The stored bytes of a page's first strips, all in memory at once, for the paths that walk the
+// strips side by side before joining them.
+class PageStrips {
+ public:
+  // Reads strips [0, count) with FillOrder applied as append_raw_strip does. Where the file keeps
+  // them one after the other, as writers do, that is a single read rather than two system calls
+  // a strip. False when a strip is empty or cannot be read in full, or the strips together are
+  // larger than a page may decode to.
+  bool read(TiffFile& file, const TiffPageInfo& info, std::uint32_t count);
+  std::uint32_t count() const { return static_cast<std::uint32_t>(start_.size()); }
+  const std::uint8_t* data(std::uint32_t strip) const { return bytes_.data() + start_[strip]; }
+  std::size_t size(std::uint32_t strip) const { return size_[strip]; }
+  // The strips' bytes together.
+  std::uint64_t total() const { return total_; }
+
+ private:
+  ScratchBytes bytes_;
+  std::vector<std::size_t> start_;
+  std::vector<std::size_t> size_;
+  std::uint64_t total_ = 0;
+};
+
 // Strips of one plane, and the rows strip `index` holds.
 std::uint32_t strips_in_plane(const TiffPageInfo& info);
 std::uint32_t rows_in_strip(const TiffPageInfo& info, std::uint32_t index);

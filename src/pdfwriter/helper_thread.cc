@@ -1,0 +1,85 @@
+#include "pdfwriter/helper_thread.h"
+
+#include <atomic>
+#include <new>
+#include <system_error>
+
+#include "platform/platform.h"
+
+namespace tessconv::pdfw {
+
+HelperThread* HelperThread::get() {
+  static HelperThread* const helper = []() -> HelperThread* {
+    if (std::thread::hardware_concurrency() < 2) return nullptr;
+    try {
+      static HelperThread instance;
+      return &instance;
+    } catch (const std::system_error&) {
+      return nullptr;  // no thread to be had: everything stays on the calling thread
+    }
+  }();
+  return helper;
+}
+
+HelperThread::HelperThread() : thread_([this] { serve(); }) {}
+
+HelperThread::~HelperThread() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void HelperThread::serve() {
+  platform::keep_interrupts_from_this_thread();
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stopping_ || job_; });
+    if (stopping_) return;
+    lock.unlock();
+    job_();
+    lock.lock();
+    job_ = nullptr;
+    wake_.notify_all();
+  }
+}
+
+bool HelperThread::run_each(std::size_t count, const std::function<void(std::size_t)>& work) {
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> short_of_memory{false};
+  const auto take_indices = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+      try {
+        work(i);
+      } catch (const std::bad_alloc&) {
+        short_of_memory = true;
+        next = count;  // nothing more is started
+      }
+    }
+  };
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    job_ = take_indices;
+  }
+  wake_.notify_all();
+  take_indices();
+  std::unique_lock<std::mutex> lock(mutex_);
+  wake_.wait(lock, [&] { return !job_; });
+  return !short_of_memory;
+}
+
+bool run_each_index(std::size_t count, const std::function<void(std::size_t)>& work) {
+  if (count > 1) {
+    if (HelperThread* helper = HelperThread::get()) return helper->run_each(count, work);
+  }
+  try {
+    for (std::size_t i = 0; i < count; ++i) work(i);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tessconv::pdfw
