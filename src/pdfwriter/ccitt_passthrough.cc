@@ -80,16 +80,17 @@ namespace {
 // noise, a third refuses the page. The file's own data passes through only when libtiff decodes
 // every strip of it without an error or a warning; damaged data is decoded and coded afresh, so
 // that every reader shows what libtiff read.
-bool fax_data_decodes_cleanly(TiffFile& file) {
+bool fax_data_decodes_cleanly(TiffFile& file, const TiffPageInfo& info) {
   TIFF* tif = file.tiff();
-  const tmsize_t strip_size = TIFFStripSize(tif);
-  if (strip_size <= 0 || static_cast<std::uint64_t>(strip_size) > kMaxDecodedPageBytes) return false;
-  std::vector<std::uint8_t> rows(static_cast<std::size_t>(strip_size));
+  // Row by row into one row's buffer: the decoder's output stays in the cache, and no buffer
+  // of the page's size is set up for samples that are thrown away.
+  const tmsize_t row_size = TIFFScanlineSize(tif);
+  if (row_size <= 0 || static_cast<std::uint64_t>(row_size) > kMaxDecodedPageBytes) return false;
+  ScratchBytes row(static_cast<std::size_t>(row_size));
   file.clear_error();
   const int warnings_before = file.warnings();
-  const std::uint32_t strips = TIFFNumberOfStrips(tif);
-  for (std::uint32_t s = 0; s < strips; ++s) {
-    if (TIFFReadEncodedStrip(tif, s, rows.data(), strip_size) < 0) return false;
+  for (std::uint32_t y = 0; y < info.height; ++y) {
+    if (TIFFReadScanline(tif, row.data(), y, 0) < 0) return false;
   }
   return file.error().empty() && file.warnings() == warnings_before;
 }
@@ -107,7 +108,7 @@ bool pass_fax_through(TiffFile& file, const TiffPageInfo& info, const PageColor&
   // Group 4 rows refer to the row above: strips cannot simply join. Such a page is decoded and
   // coded afresh, and is not worth a check of its data first.
   if (g4 && strips != 1) return false;
-  if (!fax_data_decodes_cleanly(file)) return false;
+  if (!fax_data_decodes_cleanly(file, info)) return false;
   const bool two_d = (info.t4_options & GROUP3OPT_2DENCODING) != 0;
   std::vector<std::uint8_t> coded;
   if (strips == 1) {

@@ -303,5 +303,76 @@ TEST(PassThroughStripOrder, StripsStoredBackwardsJoinInPageOrder) {
   }
 }
 
+// Fax data libtiff reads only with warnings (rows of the wrong length, rows cut short by a run of
+// zeros): readers would each make something else of it, so it is not passed through but coded
+// afresh from what libtiff decodes.
+TEST(PassThroughFax, DataLibtiffWarnsAboutIsCodedAfresh) {
+  struct Damage {
+    const char* name;
+    std::function<void(std::uint8_t* strip, std::size_t size)> apply;
+  };
+  const Damage damages[] = {
+      {"bits flipped", [](std::uint8_t* d, std::size_t n) { for (std::size_t k = n / 2; k < n / 2 + 3; ++k) d[k] ^= 0xFF; }},
+      {"zeros at the end", [](std::uint8_t* d, std::size_t n) { for (std::size_t k = 2 * n / 3; k < n; ++k) d[k] = 0; }},
+  };
+  int warned = 0;
+  for (const std::uint16_t compression : {std::uint16_t{COMPRESSION_CCITTFAX4}, std::uint16_t{COMPRESSION_CCITTFAX3}}) {
+    for (const Damage& damage : damages) {
+      SCOPED_TRACE(std::string(damage.name) + (compression == COMPRESSION_CCITTFAX4 ? " G4" : " G3"));
+      test::TempDir dir;
+      const std::string path = dir.file("fax.tif");
+      TiffPageSpec spec = page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, compression);
+      spec.samples = test::scan_like_samples(spec);
+      ASSERT_TRUE(test::write_tiff(path, {spec}));
+      TIFF* tif = TIFFOpen(path.c_str(), "r");
+      ASSERT_NE(tif, nullptr);
+      const std::uint64_t offset = TIFFGetStrileOffset(tif, 0);
+      const std::uint64_t size = TIFFGetStrileByteCount(tif, 0);
+      TIFFClose(tif);
+      std::string file = test::read_file(path);
+      ASSERT_LE(offset + size, file.size());
+      damage.apply(reinterpret_cast<std::uint8_t*>(file.data()) + offset, static_cast<std::size_t>(size));
+      test::write_file(path, file);
+
+      static int warnings = 0;
+      warnings = 0;
+      const TIFFErrorHandler previous =
+          TIFFSetWarningHandler([](const char*, const char*, va_list) { ++warnings; });
+      TIFF* check = TIFFOpen(path.c_str(), "r");
+      ASSERT_NE(check, nullptr);
+      Bytes rows(static_cast<std::size_t>(TIFFStripSize(check)));
+      const tmsize_t got = TIFFReadEncodedStrip(check, 0, rows.data(), static_cast<tmsize_t>(rows.size()));
+      TIFFClose(check);
+      TIFFSetWarningHandler(previous);
+      PdfImage image;
+      std::string error;
+      if (got < 0) {
+        // libtiff gives up on the strip: the page cannot be converted at all.
+        EXPECT_FALSE(load_tiff_page(path, 1, ImportOptions{}, &image, &error));
+        continue;
+      }
+      ASSERT_GT(warnings, 0) << "the damage should make libtiff warn";
+      ++warned;
+      ASSERT_TRUE(load_tiff_page(path, 1, ImportOptions{}, &image, &error)) << error;
+      EXPECT_EQ(image.data.filter, "CCITTFaxDecode");
+      Bytes tables;
+      EXPECT_FALSE(image.data.bytes == raw_strip0(path, &tables)) << "damaged data passed through";
+      Bytes samples;
+      ASSERT_TRUE(test::decode_image_samples(image, &samples, &error)) << error;
+      Bytes want = libtiff_samples(path);
+      if (image.decode.empty()) {
+        for (auto& b : want) b = static_cast<std::uint8_t>(~b);  // written black-is-0
+        const std::size_t rb = test::row_bytes(spec);
+        for (std::size_t r = 0; r < spec.height; ++r) {
+          want[(r + 1) * rb - 1] &= 0xF0;  // 300 columns: the last byte holds 4 of them
+          samples[(r + 1) * rb - 1] &= 0xF0;
+        }
+      }
+      EXPECT_TRUE(samples == want) << "the image does not show what libtiff reads";
+    }
+  }
+  EXPECT_GE(warned, 2) << "the damages should mostly leave libtiff a page to read";
+}
+
 }  // namespace
 }  // namespace tessconv::pdfw
