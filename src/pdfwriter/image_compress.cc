@@ -64,22 +64,29 @@ bool compress_in_pieces(const std::uint8_t* data, std::size_t size, int level,
   const std::size_t pieces = std::min(kMaxPieces, size / kPieceBytes);
   const auto piece_start = [&](std::size_t i) { return size / pieces * i; };
   std::vector<ScratchBytes> coded(pieces);
+  std::vector<ZlibStreamWalk> walks(pieces);
+  std::vector<char> walked(pieces, 0);
+  const auto piece_size = [&](std::size_t i) {
+    return (i + 1 == pieces ? size : piece_start(i + 1)) - piece_start(i);
+  };
+  // Each piece is compressed and, but for the last, walked for its final block on one thread.
   if (!run_each_index(pieces, [&](std::size_t i) {
-        const std::size_t from = piece_start(i);
-        const std::size_t to = i + 1 == pieces ? size : piece_start(i + 1);
-        coded[i] = compress_with(compressor_for(level), data + from, to - from);
+        coded[i] = compress_with(compressor_for(level), data + piece_start(i), piece_size(i));
+        walked[i] = i + 1 == pieces ||
+                    walk_zlib_stream(coded[i].data(), coded[i].size(), piece_size(i), &walks[i]);
       })) {
     return false;
   }
   std::size_t total = 0;
-  for (const ScratchBytes& piece : coded) total += piece.size() + 6;
+  for (std::size_t i = 0; i < pieces; ++i) {
+    if (!walked[i]) return false;
+    total += coded[i].size() + 6;
+  }
   std::vector<std::uint8_t> joined;
   joined.reserve(total);
   ZlibJoiner joiner(&joined);
   for (std::size_t i = 0; i + 1 < pieces; ++i) {
-    if (!joiner.add(coded[i].data(), coded[i].size(), piece_start(i + 1) - piece_start(i))) {
-      return false;
-    }
+    joiner.add_walked(coded[i].data(), walks[i], piece_size(i));
     ScratchBytes().swap(coded[i]);
   }
   joiner.add_last_made_here(coded.back().data(), coded.back().size(), size - piece_start(pieces - 1));
