@@ -3,6 +3,8 @@
 #include <bit>
 
 #include "pdfwriter/fax_stream.h"
+#include "pdfwriter/helper_thread.h"
+#include "pdfwriter/tiff_import.h"
 #include "pdfwriter/import_limits.h"
 #include "pdfwriter/tiff_raw_strips.h"
 
@@ -95,20 +97,74 @@ bool fax_data_decodes_cleanly(TiffFile& file, const TiffPageInfo& info) {
   return file.error().empty() && file.warnings() == warnings_before;
 }
 
-}  // namespace
-
-bool pass_fax_through(TiffFile& file, const TiffPageInfo& info, const PageColor& color,
-                      PdfImage* image) {
+// Whether the page is fax data the check would be made for before passing it through.
+bool fax_check_applies(const TiffPageInfo& info, const PageColor& color) {
   const bool g3 = info.compression == COMPRESSION_CCITTFAX3;
   const bool g4 = info.compression == COMPRESSION_CCITTFAX4;
   if ((!g3 && !g4) || info.bits != 1 || info.spp != 1 || !samples_pass_unchanged(info, color)) {
     return false;
   }
-  const std::uint32_t strips = strips_in_plane(info);
   // Group 4 rows refer to the row above: strips cannot simply join. Such a page is decoded and
   // coded afresh, and is not worth a check of its data first.
-  if (g4 && strips != 1) return false;
-  if (!fax_data_decodes_cleanly(file, info)) return false;
+  return !(g4 && strips_in_plane(info) != 1);
+}
+
+// Checks the page after `ahead->page` on a handle of its own; false when there is no such page
+// or the check does not apply to it.
+bool check_next_page(const FaxCheckAhead& ahead, bool* clean) {
+  std::string error;
+  if (ahead.next == nullptr ||
+      !ahead.next->go_to_page(ahead.path, ahead.stamp, ahead.page + 1, &error)) {
+    return false;
+  }
+  TiffFile& next = ahead.next->file();
+  TiffPageInfo info;
+  PageColor color;
+  if (!read_page_info(next.tiff(), &info, &error) ||
+      !describe_page_color(next.tiff(), info, &color, &error) || !fax_check_applies(info, color)) {
+    return false;
+  }
+  *clean = fax_data_decodes_cleanly(next, info);
+  return true;
+}
+
+// The check for the page being loaded: a verdict made ahead when there is one, else the check
+// of this page and, on the helper thread at once, of the next.
+bool page_decodes_cleanly(TiffFile& file, const TiffPageInfo& info, FaxCheckAhead* ahead) {
+  if (ahead == nullptr) return fax_data_decodes_cleanly(file, info);
+  if (ahead->checked_page == ahead->page) {
+    ahead->checked_page = 0;
+    return ahead->checked_clean;
+  }
+  ahead->checked_page = 0;
+  bool clean = false;
+  bool next_clean = false;
+  bool next_checked = false;
+  if (HelperThread::get() == nullptr ||
+      !run_each_index(2, [&](std::size_t i) {
+        if (i == 0) {
+          clean = fax_data_decodes_cleanly(file, info);
+        } else {
+          next_checked = check_next_page(*ahead, &next_clean);
+        }
+      })) {
+    return fax_data_decodes_cleanly(file, info);
+  }
+  if (next_checked) {
+    ahead->checked_page = ahead->page + 1;
+    ahead->checked_clean = next_clean;
+  }
+  return clean;
+}
+
+}  // namespace
+
+bool pass_fax_through(TiffFile& file, const TiffPageInfo& info, const PageColor& color,
+                      PdfImage* image, FaxCheckAhead* ahead) {
+  if (!fax_check_applies(info, color)) return false;
+  const bool g4 = info.compression == COMPRESSION_CCITTFAX4;
+  const std::uint32_t strips = strips_in_plane(info);
+  if (!page_decodes_cleanly(file, info, ahead)) return false;
   const bool two_d = (info.t4_options & GROUP3OPT_2DENCODING) != 0;
   std::vector<std::uint8_t> coded;
   if (strips == 1) {

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pdfwriter/page_color.h"
 #include "pdfwriter/pdf_image.h"
 #include "pdfwriter/tiff_file.h"
 #include "pdfwriter/tiff_page_info.h"
+#include "platform/platform.h"
 
 namespace tessconv::pdfw {
 
@@ -16,8 +18,23 @@ namespace tessconv::pdfw {
 // can carry it: one strip of Group 3 or Group 4 data, or Group 3 strips whose rows each begin
 // with an end-of-line code (joined into one stream). False, with `image` unchanged, otherwise:
 // the caller decodes the page (multi-strip Group 4 pages are then re-coded as one stream).
+// The fax check's verdicts on pages of one file made ahead of their loading: checking a page
+// means decoding it, so the page after the one being loaded is checked at the same time on the
+// helper thread, and its verdict waits here for its turn.
+class TiffPageSource;
+
+struct FaxCheckAhead {
+  std::string path;  // the file, as TiffPageSource has it open
+  platform::FileStamp stamp;
+  int page = 0;                      // the page being loaded
+  TiffPageSource* next = nullptr;    // a second handle on the file, for the page after it
+  // Kept from one page to the next by the caller:
+  int checked_page = 0;  // the page with a verdict made ahead, 0 for none
+  bool checked_clean = false;
+};
+
 bool pass_fax_through(TiffFile& file, const TiffPageInfo& info, const PageColor& color,
-                      PdfImage* image);
+                      PdfImage* image, FaxCheckAhead* ahead = nullptr);
 
 // Where the end-of-line codes of a strip of Group 3 data lie. Exposed for tests.
 struct EolScan {

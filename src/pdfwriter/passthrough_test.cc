@@ -374,5 +374,70 @@ TEST(PassThroughFax, DataLibtiffWarnsAboutIsCodedAfresh) {
   EXPECT_GE(warned, 2) << "the damages should mostly leave libtiff a page to read";
 }
 
+// Loading the pages of a long fax file one after the other checks each next page ahead, on a
+// second handle and thread: the verdicts must be the ones each page gets on its own, damaged
+// pages and pages of other kinds among them.
+TEST(PassThroughFax, PagesCheckedAheadGetTheVerdictsOfPagesCheckedAlone) {
+  test::TempDir dir;
+  const std::string path = dir.file("faxes.tif");
+  std::vector<TiffPageSpec> pages = {
+      page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4),
+      page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4),  // damaged below
+      page(280, 100, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3),
+      page(90, 40, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW),
+      page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3),  // damaged below
+      page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4),
+  };
+  for (auto& p : pages) p.samples = test::scan_like_samples(p);
+  ASSERT_TRUE(test::write_tiff(path, pages));
+  std::string file = test::read_file(path);
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  ASSERT_NE(tif, nullptr);
+  for (const int damaged : {1, 4}) {
+    ASSERT_TRUE(TIFFSetDirectory(tif, static_cast<tdir_t>(damaged)));
+    const std::uint64_t offset = TIFFGetStrileOffset(tif, 0);
+    const std::uint64_t size = TIFFGetStrileByteCount(tif, 0);
+    for (std::uint64_t k = 2 * size / 3; k < size; ++k) file[offset + k] = 0;  // rows cut short
+  }
+  TIFFClose(tif);
+  test::write_file(path, file);
+
+  std::vector<std::string> alone;
+  for (int n = 1; n <= static_cast<int>(pages.size()); ++n) {
+    PdfImage image;
+    std::string error;
+    alone.push_back(load_tiff_page(path, n, ImportOptions{}, &image, &error)
+                        ? image.data.filter + ":" + std::string(image.data.bytes.begin(), image.data.bytes.end())
+                        : "error: " + error);
+  }
+  // The clean fax pages pass through as stored; the damaged ones do not (coded afresh, or
+  // refused where libtiff gives up).
+  for (const int n : {1, 2, 3, 5, 6}) {
+    TIFF* one = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(one, nullptr);
+    ASSERT_TRUE(TIFFSetDirectory(one, static_cast<tdir_t>(n - 1)));
+    Bytes strip(static_cast<std::size_t>(TIFFGetStrileByteCount(one, 0)));
+    TIFFReadRawStrip(one, 0, strip.data(), static_cast<tmsize_t>(strip.size()));
+    TIFFClose(one);
+    const bool own = alone[static_cast<std::size_t>(n - 1)] ==
+                     "CCITTFaxDecode:" + std::string(strip.begin(), strip.end());
+    EXPECT_EQ(own, n != 2 && n != 5) << "page " << n;
+  }
+  platform::FileStamp stamp;
+  ASSERT_TRUE(platform::current().regular_file_stamp(path, &stamp));
+  TiffPageSource source;
+  for (int round = 0; round < 2; ++round) {  // a second walk over the same open file
+    for (int n = 1; n <= static_cast<int>(pages.size()); ++n) {
+      PdfImage image;
+      std::string error;
+      const std::string got =
+          load_tiff_page(&source, path, stamp, n, ImportOptions{}, &image, &error)
+              ? image.data.filter + ":" + std::string(image.data.bytes.begin(), image.data.bytes.end())
+              : "error: " + error;
+      EXPECT_TRUE(got == alone[static_cast<std::size_t>(n - 1)]) << "page " << n << " round " << round;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tessconv::pdfw

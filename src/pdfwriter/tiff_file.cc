@@ -67,7 +67,7 @@ int mem_map(thandle_t, void**, toff_t*) { return 0; }
 
 // libtiff's client procedures over a FileStream.
 using File = TiffFile::FileStream;
-constexpr std::size_t kFileBuffer = 256 * 1024;
+constexpr std::size_t kFileBuffer = 64 * 1024;
 
 bool file_read_at(File* f, std::uint64_t at, std::uint8_t* out, std::size_t size, std::size_t* got) {
   *got = 0;

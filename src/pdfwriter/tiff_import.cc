@@ -41,11 +41,11 @@ bool within_page_limit(const TiffPageInfo& info) {
 
 // The page's own compressed data, where a PDF filter can carry it.
 bool pass_through(TiffFile& file, const TiffPageInfo& info, const PageColor& color,
-                  PdfImage* image) {
+                  PdfImage* image, FaxCheckAhead* ahead) {
   switch (info.compression) {
     case COMPRESSION_CCITTFAX3:
     case COMPRESSION_CCITTFAX4:
-      return pass_fax_through(file, info, color, image);
+      return pass_fax_through(file, info, color, image, ahead);
     case COMPRESSION_JPEG:
       return pass_jpeg_through(file, info, color, image);
     case COMPRESSION_ADOBE_DEFLATE:
@@ -87,7 +87,11 @@ bool load_page(TiffPageSource* source, const std::string& path, const platform::
   PageColor color;
   if (!describe_page_color(file.tiff(), info, &color, error)) return false;
   out.color = color.space;
-  if (pass_through(file, info, color, &out)) {
+  FaxCheckAhead& ahead = source->fax_ahead();
+  ahead.path = path;
+  ahead.stamp = stamp;
+  ahead.page = page;
+  if (pass_through(file, info, color, &out, &ahead)) {
     *image = std::move(out);
     return true;
   }
@@ -107,7 +111,15 @@ bool load_page(TiffPageSource* source, const std::string& path, const platform::
 TiffPageSource::TiffPageSource() = default;
 TiffPageSource::~TiffPageSource() = default;
 
+FaxCheckAhead& TiffPageSource::fax_ahead() {
+  if (lookahead_ == nullptr) lookahead_ = std::make_unique<TiffPageSource>();
+  fax_ahead_.next = lookahead_.get();
+  return fax_ahead_;
+}
+
 void TiffPageSource::release() {
+  fax_ahead_ = FaxCheckAhead{};
+  lookahead_.reset();
   file_.reset();
   path_.clear();
   offsets_.clear();
@@ -135,8 +147,19 @@ bool TiffPageSource::go_to_page(const std::string& path, const platform::FileSta
     // changed how libtiff hands out its samples.
     if (index < offsets_.size() && offsets_[index] != 0) {
       if (TIFFSetSubDirectory(tif, offsets_[index])) return remember();
-    } else if (current_ != 0 && current_ == page - 1) {
-      if (TIFFReadDirectory(tif)) return remember();  // the next page of a walk
+    } else if (current_ != 0 && current_ < page) {
+      // Further along the chain from the current page: one directory at a time from here.
+      bool ok = true;
+      while (ok && current_ < page - 1) {
+        ok = TIFFReadDirectory(tif) != 0;
+        if (ok) {
+          const auto passed = static_cast<std::size_t>(current_);  // index of the page passed
+          if (offsets_.size() <= passed) offsets_.resize(passed + 1, 0);
+          offsets_[passed] = TIFFCurrentDirOffset(tif);
+          ++current_;
+        }
+      }
+      if (ok && TIFFReadDirectory(tif)) return remember();
     }
     // Anything else goes the way a fresh handle goes: from the first page along the chain.
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pdfwriter/ccitt_passthrough.h"
 #include "pdfwriter/pdf_image.h"
 #include "platform/platform.h"
 
@@ -35,6 +36,8 @@ class TiffPageSource {
   bool go_to_page(const std::string& path, const platform::FileStamp& stamp, int page,
                   std::string* error);
   TiffFile& file() { return *file_; }
+  // Fax-check verdicts made ahead for pages of the open file, with a second handle on it.
+  FaxCheckAhead& fax_ahead();
   // Closes the file.
   void release();
 
@@ -44,6 +47,8 @@ class TiffPageSource {
   platform::FileStamp stamp_;
   std::vector<std::uint64_t> offsets_;  // directory offsets of pages 1, 2, ... as far as read
   int current_ = 0;                     // the page libtiff is on, 0 when unknown
+  FaxCheckAhead fax_ahead_;
+  std::unique_ptr<TiffPageSource> lookahead_;  // fax_ahead_.next
 };
 
 // Loads page `page` (1-based) of the TIFF at `path`. False, with `error` set, when the page
