@@ -1,5 +1,6 @@
 #include "pdfwriter/helper_thread.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <system_error>
@@ -49,13 +50,20 @@ void HelperThread::serve() {
 bool HelperThread::run_each(std::size_t count, const std::function<void(std::size_t)>& work) {
   std::atomic<std::size_t> next{0};
   std::atomic<bool> short_of_memory{false};
+  // Indices are taken in runs, so that the two threads do not write next to each other's
+  // results (a cache line bouncing between cores) when there are many small ones.
+  const std::size_t run = std::max<std::size_t>(1, count / 64);
   const auto take_indices = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-      try {
-        work(i);
-      } catch (const std::bad_alloc&) {
-        short_of_memory = true;
-        next = count;  // nothing more is started
+    for (std::size_t first; (first = next.fetch_add(run)) < count;) {
+      const std::size_t end = std::min(count, first + run);
+      for (std::size_t i = first; i < end; ++i) {
+        try {
+          work(i);
+        } catch (const std::bad_alloc&) {
+          short_of_memory = true;
+          next = count;  // nothing more is started
+          return;
+        }
       }
     }
   };
