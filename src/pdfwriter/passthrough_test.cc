@@ -266,23 +266,23 @@ TEST(PassThroughStripOrder, StripsStoredBackwardsJoinInPageOrder) {
   for (const std::uint16_t compression : {std::uint16_t{COMPRESSION_LZW}, std::uint16_t{COMPRESSION_ADOBE_DEFLATE}}) {
     test::TempDir dir;
     const std::string path = dir.file("backwards.tif");
-    TiffPageSpec spec = page(257, 50, 8, 1, PHOTOMETRIC_MINISBLACK, compression, 6);
-    spec.samples = test::scan_like_samples(spec);
+    TiffPageSpec page_spec = page(257, 50, 8, 1, PHOTOMETRIC_MINISBLACK, compression, 6);
+    page_spec.samples = test::scan_like_samples(page_spec);
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     ASSERT_NE(tif, nullptr);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, spec.width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, spec.height);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, page_spec.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, page_spec.height);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, spec.rows_per_strip);
-    const std::uint32_t strips = (spec.height + spec.rows_per_strip - 1) / spec.rows_per_strip;
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, page_spec.rows_per_strip);
+    const std::uint32_t strips = (page_spec.height + page_spec.rows_per_strip - 1) / page_spec.rows_per_strip;
     for (std::uint32_t k = strips; k-- > 0;) {
-      const std::uint32_t first = k * spec.rows_per_strip;
-      const std::uint32_t rows = std::min(spec.rows_per_strip, spec.height - first);
-      ASSERT_GT(TIFFWriteEncodedStrip(tif, k, spec.samples.data() + std::size_t{first} * spec.width,
-                                      static_cast<tmsize_t>(std::size_t{rows} * spec.width)),
+      const std::uint32_t first = k * page_spec.rows_per_strip;
+      const std::uint32_t rows = std::min(page_spec.rows_per_strip, page_spec.height - first);
+      ASSERT_GT(TIFFWriteEncodedStrip(tif, k, page_spec.samples.data() + std::size_t{first} * page_spec.width,
+                                      static_cast<tmsize_t>(std::size_t{rows} * page_spec.width)),
                 0);
     }
     TIFFClose(tif);
@@ -299,7 +299,7 @@ TEST(PassThroughStripOrder, StripsStoredBackwardsJoinInPageOrder) {
     EXPECT_EQ(image.data.filter, compression == COMPRESSION_LZW ? "LZWDecode" : "FlateDecode");
     Bytes samples;
     ASSERT_TRUE(test::decode_image_samples(image, &samples, &error)) << error;
-    EXPECT_TRUE(samples == spec.samples) << compression;
+    EXPECT_TRUE(samples == page_spec.samples) << compression;
   }
 }
 
@@ -321,9 +321,9 @@ TEST(PassThroughFax, DataLibtiffWarnsAboutIsCodedAfresh) {
       SCOPED_TRACE(std::string(damage.name) + (compression == COMPRESSION_CCITTFAX4 ? " G4" : " G3"));
       test::TempDir dir;
       const std::string path = dir.file("fax.tif");
-      TiffPageSpec spec = page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, compression);
-      spec.samples = test::scan_like_samples(spec);
-      ASSERT_TRUE(test::write_tiff(path, {spec}));
+      TiffPageSpec page_spec = page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, compression);
+      page_spec.samples = test::scan_like_samples(page_spec);
+      ASSERT_TRUE(test::write_tiff(path, {page_spec}));
       TIFF* tif = TIFFOpen(path.c_str(), "r");
       ASSERT_NE(tif, nullptr);
       const std::uint64_t offset = TIFFGetStrileOffset(tif, 0);
@@ -362,8 +362,8 @@ TEST(PassThroughFax, DataLibtiffWarnsAboutIsCodedAfresh) {
       Bytes want = libtiff_samples(path);
       if (image.decode.empty()) {
         for (auto& b : want) b = static_cast<std::uint8_t>(~b);  // written black-is-0
-        const std::size_t rb = test::row_bytes(spec);
-        for (std::size_t r = 0; r < spec.height; ++r) {
+        const std::size_t rb = test::row_bytes(page_spec);
+        for (std::size_t r = 0; r < page_spec.height; ++r) {
           want[(r + 1) * rb - 1] &= 0xF0;  // 300 columns: the last byte holds 4 of them
           samples[(r + 1) * rb - 1] &= 0xF0;
         }
