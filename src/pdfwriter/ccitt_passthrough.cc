@@ -170,16 +170,12 @@ bool pass_fax_through(TiffFile& file, const TiffPageInfo& info, const PageColor&
   if (strips == 1) {
     if (!append_raw_strip(file, info, 0, &coded)) return false;
   } else {
-    RawStripReader reader(file, info);
-    const std::uint64_t total = reader.total_size(strips);
-    if (total > kMaxDecodedPageBytes) return false;  // absurd byte counts: let libtiff judge
-    coded.reserve(static_cast<std::size_t>(total));
+    PageStrips page;
+    if (!page.read(file, info, strips)) return false;
+    coded.reserve(static_cast<std::size_t>(page.total()));
     for (std::uint32_t s = 0; s < strips; ++s) {
-      const std::uint8_t* data = nullptr;
-      std::size_t size = 0;
-      if (!reader.read(s, &data, &size) ||
-          !append_g3_strip(data, size, rows_in_strip(info, s), two_d, s == 0, s + 1 == strips,
-                           &coded)) {
+      if (!append_g3_strip(page.data(s), page.size(s), rows_in_strip(info, s), two_d, s == 0,
+                           s + 1 == strips, &coded)) {
         return false;
       }
     }

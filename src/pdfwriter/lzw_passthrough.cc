@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstring>
 
-#include "pdfwriter/helper_thread.h"
 #include "pdfwriter/import_limits.h"
 #include "pdfwriter/tiff_raw_strips.h"
 
@@ -213,34 +212,17 @@ bool pass_lzw_through(TiffFile& file, const TiffPageInfo& info, const PageColor&
     PageStrips page;
     if (!page.read(file, info, strips)) return false;
     std::vector<LzwStripWalk> walks(strips);
-    std::vector<char> good(strips, 0);
-    if (!run_each_index(strips, [&](std::size_t s) {
-          const auto strip = static_cast<std::uint32_t>(s);
-          good[s] = walk_lzw_strip(page.data(strip), page.size(strip),
-                                   row_bytes * rows_in_strip(info, strip), &walks[s]);
+    if (!walk_every_strip(page, [&](std::uint32_t s) {
+          return walk_lzw_strip(page.data(s), page.size(s), row_bytes * rows_in_strip(info, s), &walks[s]);
         })) {
       return false;
-    }
-    for (const char ok : good) {
-      if (!ok) return false;
     }
     coded.reserve(static_cast<std::size_t>(page.total() + 4u * strips + 8));
     LzwJoiner joiner(&coded);
     for (std::uint32_t s = 0; s < strips; ++s) joiner.add_walked(page.data(s), page.size(s), walks[s]);
     joiner.finish();
   }
-  image->decode = color.decode;
-  image->bits_per_component = info.bits;
-  EncodedData& d = image->data;
-  d.bytes = std::move(coded);
-  d.filter = "LZWDecode";
-  d.decode_parms.clear();
-  if (info.predictor == 2) {
-    d.decode_parms = {{"Predictor", ParmValue::integer(2)},
-                      {"Colors", ParmValue::integer(info.spp)},
-                      {"BitsPerComponent", ParmValue::integer(info.bits)},
-                      {"Columns", ParmValue::integer(info.width)}};
-  }
+  set_predicted_data(image, info, color, std::move(coded), "LZWDecode");
   return true;
 }
 

@@ -134,10 +134,12 @@ bool TiffPageSource::go_to_page(const std::string& path, const platform::FileSta
     current_ = 0;
     return false;
   };
-  const auto remember = [&] {
-    if (offsets_.size() <= index) offsets_.resize(index + 1, 0);
-    offsets_[index] = TIFFCurrentDirOffset(file_->tiff());
-    current_ = page;
+  // libtiff is now on page `at`: its directory's offset is kept.
+  const auto arrived_at = [&](int at) {
+    const auto at_index = static_cast<std::size_t>(at - 1);
+    if (offsets_.size() <= at_index) offsets_.resize(at_index + 1, 0);
+    offsets_[at_index] = TIFFCurrentDirOffset(file_->tiff());
+    current_ = at;
     return true;
   };
   if (file_ != nullptr && path == path_ && stamp == stamp_) {
@@ -146,20 +148,11 @@ bool TiffPageSource::go_to_page(const std::string& path, const platform::FileSta
     // A page's directory is always read afresh, even the current one: loading a page may have
     // changed how libtiff hands out its samples.
     if (index < offsets_.size() && offsets_[index] != 0) {
-      if (TIFFSetSubDirectory(tif, offsets_[index])) return remember();
+      if (TIFFSetSubDirectory(tif, offsets_[index])) return arrived_at(page);
     } else if (current_ != 0 && current_ < page) {
       // Further along the chain from the current page: one directory at a time from here.
-      bool ok = true;
-      while (ok && current_ < page - 1) {
-        ok = TIFFReadDirectory(tif) != 0;
-        if (ok) {
-          const auto passed = static_cast<std::size_t>(current_);  // index of the page passed
-          if (offsets_.size() <= passed) offsets_.resize(passed + 1, 0);
-          offsets_[passed] = TIFFCurrentDirOffset(tif);
-          ++current_;
-        }
-      }
-      if (ok && TIFFReadDirectory(tif)) return remember();
+      while (current_ < page && TIFFReadDirectory(tif)) arrived_at(current_ + 1);
+      if (current_ == page) return true;
     }
     // Anything else goes the way a fresh handle goes: from the first page along the chain.
   }
@@ -174,7 +167,7 @@ bool TiffPageSource::go_to_page(const std::string& path, const platform::FileSta
   path_ = path;
   stamp_ = stamp;
   if (!TIFFSetDirectory(file_->tiff(), static_cast<tdir_t>(index))) return fail();
-  return remember();
+  return arrived_at(page);
 }
 
 bool load_tiff_page(TiffPageSource* source, const std::string& path,

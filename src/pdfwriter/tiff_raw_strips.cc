@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "pdfwriter/helper_thread.h"
 #include "pdfwriter/import_limits.h"
 #include "pdfwriter/page_color.h"
 
@@ -27,29 +28,6 @@ bool append_raw_strip(TiffFile& file, const TiffPageInfo& info, std::uint32_t st
   }
   if (info.fill_order == FILLORDER_LSB2MSB) TIFFReverseBits(out->data() + at, got);
   return true;
-}
-
-bool RawStripReader::read(std::uint32_t strip, const std::uint8_t** data, std::size_t* size) {
-  TIFF* tif = file_.tiff();
-  const std::uint32_t count = info_.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-  if (strip >= count) return false;
-  const std::uint64_t bytes = TIFFGetStrileByteCount(tif, strip);
-  if (bytes == 0 || bytes > kMaxLibtiffAllocation) return false;
-  if (buffer_.size() < bytes) buffer_.resize(static_cast<std::size_t>(bytes));
-  const tmsize_t got =
-      info_.tiled ? TIFFReadRawTile(tif, strip, buffer_.data(), static_cast<tmsize_t>(bytes))
-                  : TIFFReadRawStrip(tif, strip, buffer_.data(), static_cast<tmsize_t>(bytes));
-  if (got != static_cast<tmsize_t>(bytes)) return false;
-  if (info_.fill_order == FILLORDER_LSB2MSB) TIFFReverseBits(buffer_.data(), got);
-  *data = buffer_.data();
-  *size = static_cast<std::size_t>(bytes);
-  return true;
-}
-
-std::uint64_t RawStripReader::total_size(std::uint32_t count) const {
-  std::uint64_t total = 0;
-  for (std::uint32_t s = 0; s < count; ++s) total += TIFFGetStrileByteCount(file_.tiff(), s);
-  return total;
 }
 
 bool PageStrips::read(TiffFile& file, const TiffPageInfo& info, std::uint32_t count) {
@@ -109,6 +87,32 @@ bool PageStrips::read(TiffFile& file, const TiffPageInfo& info, std::uint32_t co
     TIFFReverseBits(bytes_.data(), static_cast<tmsize_t>(bytes_.size()));
   }
   return true;
+}
+
+bool walk_every_strip(const PageStrips& page, const std::function<bool(std::uint32_t)>& walk) {
+  std::vector<char> good(page.count(), 0);
+  if (!run_each_index(page.count(), [&](std::size_t s) {
+        good[s] = walk(static_cast<std::uint32_t>(s));
+      })) {
+    return false;
+  }
+  return std::all_of(good.begin(), good.end(), [](char ok) { return ok != 0; });
+}
+
+void set_predicted_data(PdfImage* image, const TiffPageInfo& info, const PageColor& color,
+                        std::vector<std::uint8_t> coded, const char* filter) {
+  image->decode = color.decode;
+  image->bits_per_component = info.bits;
+  EncodedData& d = image->data;
+  d.bytes = std::move(coded);
+  d.filter = filter;
+  d.decode_parms.clear();
+  if (info.predictor == 2) {
+    d.decode_parms = {{"Predictor", ParmValue::integer(2)},
+                      {"Colors", ParmValue::integer(info.spp)},
+                      {"BitsPerComponent", ParmValue::integer(info.bits)},
+                      {"Columns", ParmValue::integer(info.width)}};
+  }
 }
 
 std::uint32_t strips_in_plane(const TiffPageInfo& info) {

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "pdfwriter/page_color.h"
+#include "pdfwriter/pdf_image.h"
 #include "pdfwriter/sample_raster.h"
 #include "pdfwriter/tiff_file.h"
 #include "pdfwriter/tiff_page_info.h"
@@ -17,23 +19,6 @@ namespace tessconv::pdfw {
 // bit first after that). False when the strip cannot be read in full.
 bool append_raw_strip(TiffFile& file, const TiffPageInfo& info, std::uint32_t strip,
                       std::vector<std::uint8_t>* out);
-
-// Reads a page's strips one after the other into one buffer that is reused, for the paths that
-// walk or join them.
-class RawStripReader {
- public:
-  RawStripReader(TiffFile& file, const TiffPageInfo& info) : file_(file), info_(info) {}
-  // Strip `strip`'s stored bytes, with FillOrder applied as append_raw_strip does; valid until
-  // the next read. False when the strip cannot be read in full.
-  bool read(std::uint32_t strip, const std::uint8_t** data, std::size_t* size);
-  // The stored bytes of the first `count` strips together (an upper bound for a joined stream).
-  std::uint64_t total_size(std::uint32_t count) const;
-
- private:
-  TiffFile& file_;
-  const TiffPageInfo& info_;
-  ScratchBytes buffer_;
-};
 
 // The stored bytes of a page's first strips, all in memory at once, for the paths that walk the
 // strips side by side before joining them.
@@ -56,6 +41,15 @@ class PageStrips {
   std::vector<std::size_t> size_;
   std::uint64_t total_ = 0;
 };
+
+// Calls walk(strip) for every strip of `page`, on the helper thread and this one at once (each
+// walk must be independent of the others). True when every walk returned true.
+bool walk_every_strip(const PageStrips& page, const std::function<bool(std::uint32_t)>& walk);
+
+// Sets image->data to `coded`, the page's samples through PDF filter `filter`, with the
+// /DecodeParms of TIFF's horizontal predictor where the page uses it, and the page's /Decode.
+void set_predicted_data(PdfImage* image, const TiffPageInfo& info, const PageColor& color,
+                        std::vector<std::uint8_t> coded, const char* filter);
 
 // Strips of one plane, and the rows strip `index` holds.
 std::uint32_t strips_in_plane(const TiffPageInfo& info);
