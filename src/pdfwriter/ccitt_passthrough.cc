@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "pdfwriter/fax_codec.h"
 #include "pdfwriter/fax_stream.h"
 #include "pdfwriter/helper_thread.h"
 #include "pdfwriter/tiff_import.h"
@@ -79,10 +80,26 @@ bool join_g3_strips(const std::vector<std::vector<std::uint8_t>>& strips,
 namespace {
 
 // Readers treat damaged fax data in different ways: one stops at the bad row, another draws
-// noise, a third refuses the page. The file's own data passes through only when libtiff decodes
-// every strip of it without an error or a warning; damaged data is decoded and coded afresh, so
-// that every reader shows what libtiff read.
-bool fax_data_decodes_cleanly(TiffFile& file, const TiffPageInfo& info) {
+// noise, a third refuses the page. The file's own data passes through only when every strip of
+// it reads as a conforming coder writes it (our own strict reading, which never fills a row of
+// pixels), or else when libtiff decodes it without an error or a warning; damaged data is decoded
+// and coded afresh, so that every reader shows what libtiff read.
+bool fax_strips_read_strictly(TiffFile& file, const TiffPageInfo& info) {
+  const std::uint32_t strips = strips_in_plane(info);
+  PageStrips page;
+  if (!page.read(file, info, strips)) return false;
+  const bool g4 = info.compression == COMPRESSION_CCITTFAX4;
+  const bool two_d = (info.t4_options & GROUP3OPT_2DENCODING) != 0;
+  for (std::uint32_t s = 0; s < strips; ++s) {
+    const std::uint32_t rows = rows_in_strip(info, s);
+    const bool ok = g4 ? fax::read_g4(page.data(s), page.size(s), info.width, rows)
+                       : fax::read_g3(page.data(s), page.size(s), info.width, rows, two_d);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool libtiff_decodes_cleanly(TiffFile& file, const TiffPageInfo& info) {
   TIFF* tif = file.tiff();
   // Row by row into one row's buffer: the decoder's output stays in the cache, and no buffer
   // of the page's size is set up for samples that are thrown away.
@@ -97,16 +114,45 @@ bool fax_data_decodes_cleanly(TiffFile& file, const TiffPageInfo& info) {
   return file.error().empty() && file.warnings() == warnings_before;
 }
 
-// Whether the page is fax data the check would be made for before passing it through.
-bool fax_check_applies(const TiffPageInfo& info, const PageColor& color) {
+bool fax_data_decodes_cleanly(TiffFile& file, const TiffPageInfo& info) {
+  return fax_strips_read_strictly(file, info) || libtiff_decodes_cleanly(file, info);
+}
+
+// Whether the page is fax data whose coded bits a PDF filter can carry.
+bool fax_may_pass(const TiffPageInfo& info, const PageColor& color) {
   const bool g3 = info.compression == COMPRESSION_CCITTFAX3;
   const bool g4 = info.compression == COMPRESSION_CCITTFAX4;
-  if ((!g3 && !g4) || info.bits != 1 || info.spp != 1 || !samples_pass_unchanged(info, color)) {
+  return (g3 || g4) && info.bits == 1 && info.spp == 1 && samples_pass_unchanged(info, color);
+}
+
+// A Group 4 page in several strips: each strip's first row refers to a white row above it, so
+// the strips are joined by coding that row afresh against the last row of the strip before it.
+// Reading the strips to find those rows is also the page's check; a strip that does not read
+// strictly leaves the page to be decoded and coded afresh.
+bool join_g4_page(TiffFile& file, const TiffPageInfo& info, const PageColor& color, PdfImage* image) {
+  const std::uint32_t strips = strips_in_plane(info);
+  PageStrips page;
+  if (!page.read(file, info, strips)) return false;
+  std::vector<fax::G4Strip> found(strips);
+  if (!walk_every_strip(page, [&](std::uint32_t s) {
+        return fax::read_g4(page.data(s), page.size(s), info.width, rows_in_strip(info, s), &found[s]);
+      })) {
     return false;
   }
-  // Group 4 rows refer to the row above: strips cannot simply join. Such a page is decoded and
-  // coded afresh, and is not worth a check of its data first.
-  return !(g4 && strips_in_plane(info) != 1);
+  std::vector<const std::uint8_t*> data(strips);
+  for (std::uint32_t s = 0; s < strips; ++s) data[s] = page.data(s);
+  std::vector<std::uint8_t> coded;
+  fax::write_g4_strips(data, found, info.width, &coded);
+  image->decode = color.decode;
+  set_fax_data(image, std::move(coded), kFaxGroup4);
+  return true;
+}
+
+// Whether the page is fax data the check would be made for before passing it through (a Group 4
+// page in several strips is checked as its strips are joined).
+bool fax_check_applies(const TiffPageInfo& info, const PageColor& color) {
+  return fax_may_pass(info, color) &&
+         !(info.compression == COMPRESSION_CCITTFAX4 && strips_in_plane(info) != 1);
 }
 
 // Checks the page after `ahead->page` on a handle of its own; false when there is no such page
@@ -161,9 +207,10 @@ bool page_decodes_cleanly(TiffFile& file, const TiffPageInfo& info, FaxCheckAhea
 
 bool pass_fax_through(TiffFile& file, const TiffPageInfo& info, const PageColor& color,
                       PdfImage* image, FaxCheckAhead* ahead) {
-  if (!fax_check_applies(info, color)) return false;
+  if (!fax_may_pass(info, color)) return false;
   const bool g4 = info.compression == COMPRESSION_CCITTFAX4;
   const std::uint32_t strips = strips_in_plane(info);
+  if (g4 && strips != 1) return join_g4_page(file, info, color, image);
   if (!page_decodes_cleanly(file, info, ahead)) return false;
   const bool two_d = (info.t4_options & GROUP3OPT_2DENCODING) != 0;
   std::vector<std::uint8_t> coded;

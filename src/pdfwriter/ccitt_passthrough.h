@@ -14,10 +14,6 @@
 
 namespace tessconv::pdfw {
 
-// Fills image->data (and adjusts its /Decode) with the page's own fax data when a PDF filter
-// can carry it: one strip of Group 3 or Group 4 data, or Group 3 strips whose rows each begin
-// with an end-of-line code (joined into one stream). False, with `image` unchanged, otherwise:
-// the caller decodes the page (multi-strip Group 4 pages are then re-coded as one stream).
 // The fax check's verdicts on pages of one file made ahead of their loading: checking a page
 // means decoding it, so the page after the one being loaded is checked at the same time on the
 // helper thread, and its verdict waits here for its turn.
@@ -33,6 +29,11 @@ struct FaxCheckAhead {
   bool checked_clean = false;
 };
 
+// Fills image->data (and adjusts its /Decode) with the page's own fax data when a PDF filter
+// can carry it: one strip of Group 3 or Group 4 data, Group 3 strips whose rows each begin with
+// an end-of-line code (joined into one stream), or Group 4 strips (joined by coding each strip's
+// first row afresh). False, with `image` unchanged, otherwise (damaged data among them): the
+// caller decodes the page.
 bool pass_fax_through(TiffFile& file, const TiffPageInfo& info, const PageColor& color,
                       PdfImage* image, FaxCheckAhead* ahead = nullptr);
 

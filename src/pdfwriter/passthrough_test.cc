@@ -205,8 +205,12 @@ INSTANTIATE_TEST_SUITE_P(
                  with(page(333, 64, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3, 8),
                       [](TiffPageSpec& s) { s.extra_tags = t4(GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS); }),
                  "CCITTFaxDecode", Stream::joined, {{"K", 64}}},
-        PassCase{"g4_strips_recoded", page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4, 16),
-                 "CCITTFaxDecode", Stream::recoded, {{"K", -1}, {"Rows", 120}}},
+        PassCase{"g4_strips_joined", page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4, 16),
+                 "CCITTFaxDecode", Stream::joined, {{"K", -1}, {"Rows", 120}}},
+        PassCase{"g4_one_row_strips_joined_minisblack_fillorder2",
+                 with(page(203, 41, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_CCITTFAX4, 1),
+                      [](TiffPageSpec& s) { s.fill_order = FILLORDER_LSB2MSB; }),
+                 "CCITTFaxDecode", Stream::joined, {{"K", -1}, {"BlackIs1", 1}}},
         PassCase{"bilevel_packbits_coded_as_g4", page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_PACKBITS),
                  "CCITTFaxDecode", Stream::recoded, {{"K", -1}}},
         // JPEG.
@@ -315,13 +319,22 @@ TEST(PassThroughFax, DataLibtiffWarnsAboutIsCodedAfresh) {
       {"bits flipped", [](std::uint8_t* d, std::size_t n) { for (std::size_t k = n / 2; k < n / 2 + 3; ++k) d[k] ^= 0xFF; }},
       {"zeros at the end", [](std::uint8_t* d, std::size_t n) { for (std::size_t k = 2 * n / 3; k < n; ++k) d[k] = 0; }},
   };
+  struct Layout {
+    const char* name;
+    std::uint16_t compression;
+    std::uint32_t rows_per_strip;  // 0: one strip
+  };
+  const Layout layouts[] = {{" G4", COMPRESSION_CCITTFAX4, 0},
+                            {" G3", COMPRESSION_CCITTFAX3, 0},
+                            {" G4 in strips, the first damaged", COMPRESSION_CCITTFAX4, 50}};
   int warned = 0;
-  for (const std::uint16_t compression : {std::uint16_t{COMPRESSION_CCITTFAX4}, std::uint16_t{COMPRESSION_CCITTFAX3}}) {
+  for (const Layout& layout : layouts) {
     for (const Damage& damage : damages) {
-      SCOPED_TRACE(std::string(damage.name) + (compression == COMPRESSION_CCITTFAX4 ? " G4" : " G3"));
+      SCOPED_TRACE(damage.name + std::string(layout.name));
       test::TempDir dir;
       const std::string path = dir.file("fax.tif");
-      TiffPageSpec page_spec = page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, compression);
+      TiffPageSpec page_spec =
+          page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, layout.compression, layout.rows_per_strip);
       page_spec.samples = test::scan_like_samples(page_spec);
       ASSERT_TRUE(test::write_tiff(path, {page_spec}));
       TIFF* tif = TIFFOpen(path.c_str(), "r");
