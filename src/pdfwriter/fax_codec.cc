@@ -153,27 +153,24 @@ const Tables& tables() {
 }
 
 // Reads bits most significant first; past the end of the data it reads zeros, and overran()
-// tells whether a code took any of them.
+// tells whether a code took any of them. The next bits wait in a 64-bit register, topped up
+// eight bytes at a time: a code costs a shift and a table look-up, not a memory load.
 class BitReader {
  public:
   BitReader(const std::uint8_t* data, std::size_t size)
       : data_(data), size_(size), bits_(std::uint64_t{size} * 8) {}
 
   // The next 32 bits.
-  std::uint32_t peek() const {
-    const std::size_t byte = static_cast<std::size_t>(pos_ >> 3);
-    std::uint64_t v = 0;
-    if (byte + 8 <= size_) {
-      std::memcpy(&v, data_ + byte, 8);
-      if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-    } else {
-      for (std::size_t i = 0; i < 8 && byte + i < size_; ++i) {
-        v |= std::uint64_t{data_[byte + i]} << (56 - 8 * i);
-      }
-    }
-    return static_cast<std::uint32_t>((v << (pos_ & 7)) >> 32);
+  std::uint32_t peek() {
+    if (have_ < 32) refill();
+    return static_cast<std::uint32_t>(buf_ >> 32);
   }
-  void skip(std::uint64_t count) { pos_ += count; }
+  // Skips `count` bits, at most 32, after a peek().
+  void skip(int count) {
+    buf_ <<= count;
+    have_ -= count;
+    pos_ += static_cast<std::uint64_t>(count);
+  }
   std::uint64_t pos() const { return pos_; }
   bool at_end() const { return pos_ >= bits_; }
   bool overran() const { return pos_ > bits_; }
@@ -185,19 +182,43 @@ class BitReader {
       const std::uint32_t v = peek();
       if (v != 0) {
         const int lead = std::countl_zero(v);
-        pos_ += static_cast<std::uint64_t>(lead);
+        skip(lead);
         return zeros + static_cast<std::uint64_t>(lead);
       }
-      pos_ += 32;
+      skip(32);
       zeros += 32;
     }
     return zeros;
   }
 
  private:
+  void refill() {
+    if (next_ + 8 <= size_) {
+      // Bits below the whole bytes taken are the next byte's own first bits, so OR-ing them in
+      // again at the next top-up changes nothing.
+      std::uint64_t v = 0;
+      std::memcpy(&v, data_ + next_, 8);
+      if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+      buf_ |= v >> have_;
+      const int take = (63 - have_) >> 3;
+      next_ += static_cast<std::size_t>(take);
+      have_ += take * 8;
+      return;
+    }
+    while (have_ <= 56) {
+      const std::uint64_t byte = next_ < size_ ? data_[next_] : 0;
+      ++next_;
+      buf_ |= byte << (56 - have_);
+      have_ += 8;
+    }
+  }
+
   const std::uint8_t* data_;
   std::size_t size_;
   std::uint64_t bits_;
+  std::size_t next_ = 0;  // the next byte to take into buf_
+  std::uint64_t buf_ = 0;  // the next bits, most significant first
+  int have_ = 0;           // how many of them are taken from whole bytes
   std::uint64_t pos_ = 0;
 };
 
@@ -249,7 +270,8 @@ class Row {
 // b1 (of the other colour) can be the next b1.
 inline std::size_t find_b1(const std::uint32_t* above, std::size_t from, std::int64_t a0, std::size_t n) {
   std::size_t b = from > 0 ? from - 1 : 0;
-  while (static_cast<std::int64_t>(above[b]) <= a0 || ((b ^ n) & 1) != 0) ++b;
+  b += (b ^ n) & 1;  // b1 has the colour a0 has not: its index has the parity of n
+  while (static_cast<std::int64_t>(above[b]) <= a0) b += 2;
   return b;
 }
 
@@ -334,7 +356,7 @@ bool only_end_codes_follow(BitReader& in, bool tag_bits) {
     const std::uint64_t zeros = in.skip_zeros();
     if (in.at_end()) return true;
     if (zeros < 11) return false;
-    in.skip(tag_bits ? 2 : 1);
+    in.skip(tag_bits ? 2 : 1);  // the EOL's 1 and its tag bit
   }
 }
 
