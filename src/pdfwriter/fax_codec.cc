@@ -1,5 +1,7 @@
 #include "pdfwriter/fax_codec.h"
 
+#include "pdfwriter/bit_append.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -477,37 +479,11 @@ void BitWriter::flush_whole_bytes() {
 }
 
 void BitWriter::copy(const std::uint8_t* data, std::uint64_t from, std::uint64_t to) {
-  if (from >= to) return;
-  // Up to the next byte boundary of the source.
-  if ((from & 7) != 0) {
-    const int in_byte = static_cast<int>(from & 7);
-    const int count = static_cast<int>(std::min<std::uint64_t>(8 - in_byte, to - from));
-    const std::uint32_t byte = data[from / 8];
-    put((byte >> (8 - in_byte - count)) & ((1U << count) - 1), count);
-    from += static_cast<std::uint64_t>(count);
-    if (from == to) return;
-  }
-  // Whole source bytes, shifted by the bits pending here.
-  const std::size_t first = static_cast<std::size_t>(from / 8);
-  const std::size_t last = static_cast<std::size_t>(to / 8);
-  if (last > first) {
-    const std::size_t at = out_->size();
-    out_->resize(at + (last - first));
-    std::uint8_t* dst = out_->data() + at;
-    if (count_ == 0) {
-      std::memcpy(dst, data + first, last - first);
-    } else {
-      const int keep = count_;
-      std::uint32_t carry = static_cast<std::uint32_t>(pending_);
-      for (std::size_t i = first; i < last; ++i) {
-        *dst++ = static_cast<std::uint8_t>((carry << (8 - keep)) | (data[i] >> keep));
-        carry = data[i] & ((1U << keep) - 1);
-      }
-      pending_ = carry;
-    }
-  }
-  const int tail = static_cast<int>(to & 7);
-  if (tail != 0) put(data[last] >> (8 - tail), tail);
+  // Every bit read lies before `to`: the bytes up to it are all the data there is to know of.
+  PendingBits p{static_cast<std::uint32_t>(pending_), count_};
+  append_bits(out_, &p, data, static_cast<std::size_t>((to + 7) / 8), from, to);
+  pending_ = p.bits;
+  count_ = p.count;
 }
 
 void BitWriter::finish() {

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "pdfwriter/bit_append.h"
 #include "pdfwriter/import_limits.h"
 #include "pdfwriter/tiff_raw_strips.h"
 
@@ -144,28 +145,14 @@ void LzwJoiner::add_walked(const std::uint8_t* strip, std::size_t size, const Lz
 
 void LzwJoiner::copy_bits(const std::uint8_t* data, std::size_t size, std::uint64_t from,
                           std::uint64_t to) {
-  // 32 bits at a time from wherever they start: eight bytes loaded most significant first hold
-  // them after a shift of at most 7.
-  while (to - from >= 32) {
-    const std::size_t byte = static_cast<std::size_t>(from / 8);
-    std::uint64_t w = 0;
-    if (byte + 8 <= size) {
-      std::memcpy(&w, data + byte, 8);
-      if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
-    } else {
-      for (std::size_t k = 0; k < 8; ++k) w = (w << 8) | (byte + k < size ? data[byte + k] : 0);
-    }
-    put(static_cast<std::uint32_t>((w << (from % 8)) >> 32), 32);
-    from += 32;
+  while (count_ >= 8) {
+    count_ -= 8;
+    out_->push_back(static_cast<std::uint8_t>(bits_ >> count_));
   }
-  const int rest = static_cast<int>(to - from);
-  if (rest == 0) return;
-  std::uint64_t w = 0;
-  const std::size_t byte = static_cast<std::size_t>(from / 8);
-  for (std::size_t k = 0; k < 5; ++k) w = (w << 8) | (byte + k < size ? data[byte + k] : 0);
-  // Five bytes hold bits [byte * 8, byte * 8 + 40): the rest starts `from % 8` bits in.
-  put(static_cast<std::uint32_t>((w >> (40 - static_cast<int>(from % 8) - rest)) & ((1u << rest) - 1)),
-      rest);
+  PendingBits pending{static_cast<std::uint32_t>(bits_ & 0xFF) & ((1U << count_) - 1), count_};
+  append_bits(out_, &pending, data, size, from, to);
+  bits_ = pending.bits;
+  count_ = pending.count;
 }
 
 void LzwJoiner::finish() {
