@@ -51,7 +51,7 @@ void append_bits(std::vector<std::uint8_t>* out, PendingBits* pending, const std
   out->resize(at + whole);
   std::uint8_t* dst = out->data() + at;
   if (shift == 0) {
-    std::memcpy(dst, data + first, whole);
+    if (whole > 0) std::memcpy(dst, data + first, whole);
   } else {
     std::size_t j = 0;
     // Eight bytes at a time while a ninth can be read after them.
