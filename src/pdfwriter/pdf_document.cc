@@ -2,8 +2,6 @@
 // pages, and the closing objects (information, encryption, catalog, page tree, trailer).
 #include "pdfwriter/pdf_document.h"
 
-#include <qpdf/QPDFCryptoImpl.hh>
-#include <qpdf/QPDFCryptoProvider.hh>
 
 #include <cmath>
 #include <cstdio>
@@ -45,8 +43,7 @@ void require_finite_positive(double value, const char* what) {
 // The first one also salts the encryption key.
 std::string new_file_id() {
   std::string id(16, '\0');
-  QPDFCryptoProvider::getImpl()->provideRandomData(reinterpret_cast<unsigned char*>(id.data()),
-                                                   id.size());
+  platform::fill_random(id.data(), id.size());
   return id;
 }
 

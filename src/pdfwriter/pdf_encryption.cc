@@ -1,12 +1,9 @@
 #include "pdfwriter/pdf_encryption.h"
 
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFCryptoImpl.hh>
-#include <qpdf/QPDFCryptoProvider.hh>
-
 #include <array>
 
 #include "pdfwriter/pdf_syntax.h"
+#include "pdfwriter/qpdf_services.h"
 
 namespace tessconv::pdfw {
 
@@ -76,11 +73,8 @@ StandardSecurity::StandardSecurity(int revision, const std::string& user_passwor
       version_(revision_ == 2 ? 1 : 2),
       key_bytes_(revision_ == 2 ? 5 : 16),
       permissions_(permissions) {
-  QPDF::compute_encryption_O_U(user_password.c_str(), owner_password.c_str(), version_, revision_,
-                               key_bytes_, permissions_, true, id, owner_entry_, user_entry_);
-  const QPDF::EncryptionData data(version_, revision_, key_bytes_, permissions_, owner_entry_,
-                                  user_entry_, "", "", "", id, true);
-  file_key_ = QPDF::compute_encryption_key(user_password, data);
+  qpdf_services().security_entries(user_password, owner_password, version_, revision_, key_bytes_,
+                                   permissions_, id, &owner_entry_, &user_entry_, &file_key_);
 }
 
 void StandardSecurity::append_dictionary(std::string* out) const {
@@ -101,14 +95,8 @@ void StandardSecurity::append_dictionary(std::string* out) const {
 
 void StandardSecurity::encrypt(int object_number, std::uint8_t* data, std::size_t size) const {
   if (size == 0) return;
-  const std::string key =
-      QPDF::compute_data_key(file_key_, object_number, 0, false, version_, revision_);
-  const std::shared_ptr<QPDFCryptoImpl> rc4 = QPDFCryptoProvider::getImpl();
-  rc4->RC4_init(reinterpret_cast<const unsigned char*>(key.data()), static_cast<int>(key.size()));
-  // In place: the output pointer is given explicitly, as not every crypto back end of qpdf
-  // treats a null output as "in place".
-  rc4->RC4_process(data, size, data);
-  rc4->RC4_finalize();
+  const QpdfServices& qpdf = qpdf_services();
+  qpdf.rc4(qpdf.object_key(file_key_, object_number, version_, revision_), data, size);
 }
 
 void StandardSecurity::encrypt(int object_number, std::string* bytes) const {

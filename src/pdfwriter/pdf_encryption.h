@@ -1,5 +1,6 @@
 // The standard security handler with RC4: revision 2 (40-bit keys) for PDF 1.3 documents,
-// revision 3 (128-bit keys) for PDF 1.4 documents. The hashing and the cipher are qpdf's.
+// revision 3 (128-bit keys) for PDF 1.4 documents. The hashing and the cipher are qpdf's
+// (through QpdfServices).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "pdfwriter/pdf_text.h"
 
-#include <qpdf/QUtil.hh>
+#include "pdfwriter/qpdf_services.h"
 
 namespace tessconv::pdfw {
 
@@ -13,28 +13,24 @@ bool is_ascii(std::string_view text) {
   return true;
 }
 
-bool is_valid_utf8(const std::string& text) {
-  bool has_8bit = false;
-  bool valid_utf8 = false;
-  bool utf16 = false;
-  QUtil::analyze_encoding(text, has_8bit, valid_utf8, utf16);
-  return valid_utf8;
-}
-
 }  // namespace
 
+// Plain ASCII, the common case, needs no transcoding (and no qpdf).
 std::string pdf_text_string(std::string_view text) {
   if (is_ascii(text)) return std::string(text);
+  const QpdfServices& qpdf = qpdf_services();
   std::string utf8(text);
-  if (!is_valid_utf8(utf8)) utf8 = QUtil::win_ansi_to_utf8(utf8);
-  return QUtil::utf8_to_utf16(utf8);
+  if (!qpdf.is_valid_utf8(utf8)) utf8 = qpdf.win_ansi_to_utf8(utf8);
+  return qpdf.utf8_to_utf16(utf8);
 }
 
 std::string password_bytes(std::string_view password) {
   std::string given(password);
-  if (is_ascii(password) || !is_valid_utf8(given)) return given;
+  if (is_ascii(password)) return given;
+  const QpdfServices& qpdf = qpdf_services();
+  if (!qpdf.is_valid_utf8(given)) return given;
   std::string pdf_doc;
-  if (QUtil::utf8_to_pdf_doc(given, pdf_doc)) return pdf_doc;
+  if (qpdf.utf8_to_pdf_doc(given, &pdf_doc)) return pdf_doc;
   return given;
 }
 

@@ -14,6 +14,7 @@
 //  - free disk space is every free byte of the volume (statvfs f_bfree * f_frsize).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -125,5 +126,9 @@ void reuse_page_buffers();
 // delivered to it, so they always reach the thread that holds them back around its temporary
 // files (see remember_temp_file).
 void keep_interrupts_from_this_thread();
+
+// Fills `data` with bytes from the system's random source (getrandom); should that fail, with
+// bytes mixed from the clock, the process id and a counter, which still differ between files.
+void fill_random(void* data, std::size_t size);
 
 }  // namespace tessconv::platform
