@@ -167,7 +167,7 @@ class BitReader {
     if (have_ < 32) refill();
     return static_cast<std::uint32_t>(buf_ >> 32);
   }
-  // Skips `count` bits, at most 32, after a peek().
+  // Skips `count` bits, at most 32, after a peek() (which leaves at least 32 taken in).
   void skip(int count) {
     buf_ <<= count;
     have_ -= count;
@@ -358,6 +358,7 @@ bool only_end_codes_follow(BitReader& in, bool tag_bits) {
     const std::uint64_t zeros = in.skip_zeros();
     if (in.at_end()) return true;
     if (zeros < 11) return false;
+    in.peek();  // the 1 may be the last bit taken in: two are skipped
     in.skip(tag_bits ? 2 : 1);  // the EOL's 1 and its tag bit
   }
 }

@@ -293,6 +293,30 @@ TEST(FaxCodec, BitsCopiedAtAnyOffsets) {
   }
 }
 
+// After the last row, end-of-line codes behind any amount of fill (an end-of-page code) are
+// accepted wherever their bits fall in the reader's word.
+TEST(FaxCodec, EndOfPageAfterAnyFill) {
+  const Raster r = scan_page(203, 20);
+  for (const bool two_d : {false, true}) {
+    const Bytes strip =
+        libtiff_strips(r, COMPRESSION_CCITTFAX3, two_d ? unsigned{GROUP3OPT_2DENCODING} : 0U, r.height)[0];
+    for (int fill = 0; fill < 70; ++fill) {
+      Bytes data;
+      BitWriter w(&data);
+      w.copy(strip.data(), 0, strip.size() * 8);
+      for (int eol = 0; eol < 6; ++eol) {
+        for (int z = fill; z > 0; z -= std::min(z, 32)) w.put(0, std::min(z, 32));
+        w.put(1, 12);
+        if (two_d) w.put(1, 1);
+      }
+      w.finish();
+      EXPECT_TRUE(read_g3(data.data(), data.size(), r.width, r.height, two_d)) << fill << (two_d ? " 2-D" : " 1-D");
+      data.push_back(0x0F);  // a code, not fill, after the end of the page
+      EXPECT_FALSE(read_g3(data.data(), data.size(), r.width, r.height, two_d)) << fill;
+    }
+  }
+}
+
 // Data a conforming coder does not write is refused, however libtiff might read it.
 TEST(FaxCodec, RefusesDamagedData) {
   const Raster r = scan_page(300, 120);
