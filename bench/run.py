@@ -42,6 +42,7 @@ TARGETS = {
 }
 RSS_GROWTH = 1.2   # peak RSS of the long document over the short one
 COPY_REPEATS = 3   # timed copies per round
+LAUNCH = None      # bench/launch.cc, built in main(): runs and measures every timed command
 
 
 def log(text=""):
@@ -68,19 +69,23 @@ def build_tessconv(jobs):
     return os.path.join(BUILD, "tessconv")
 
 
-def build_helper(name):
-    """Compiles bench/<name>.cc against libtiff and libdeflate when its binary is missing or older."""
+def build_helper(name, libraries=True):
+    """Compiles bench/<name>.cc (against libtiff and libdeflate unless `libraries` is false) when
+    its binary is missing or older."""
     source = os.path.join(HERE, name + ".cc")
     binary = os.path.join(BUILD, "bench", name)
     if os.path.exists(binary) and os.path.getmtime(binary) >= os.path.getmtime(source):
         return binary
     os.makedirs(os.path.dirname(binary), exist_ok=True)
-    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "libtiff-4", "libdeflate"],
-                           capture_output=True, text=True)
-    if flags.returncode != 0:
-        fail("pkg-config cannot find libtiff-4 and libdeflate; run scripts/install-deps.sh")
+    libs = []
+    if libraries:
+        flags = subprocess.run(["pkg-config", "--cflags", "--libs", "libtiff-4", "libdeflate"],
+                               capture_output=True, text=True)
+        if flags.returncode != 0:
+            fail("pkg-config cannot find libtiff-4 and libdeflate; run scripts/install-deps.sh")
+        libs = flags.stdout.split()
     cmd = ["c++", "-std=c++20", "-O2", "-Wall", "-Wextra", "-Wpedantic", "-Wshadow", "-Wconversion",
-           "-Wno-sign-conversion", source, "-o", binary] + flags.stdout.split()
+           "-Wno-sign-conversion", source, "-o", binary] + libs
     if subprocess.run(cmd).returncode != 0:
         fail("building %s failed" % name)
     return binary
@@ -119,23 +124,27 @@ class Run:
 
 
 def timed(cmd, stdout_path, log_path):
-    """Runs one command; wall seconds and the child's peak resident set from wait4."""
-    with open(stdout_path, "wb") as out, open(log_path, "wb") as err:
-        start = time.perf_counter()
-        try:
-            child = subprocess.Popen(cmd, stdout=out, stderr=err, stdin=subprocess.DEVNULL)
-        except OSError as e:
-            return Run(0.0, 0, 127, str(e))
-        _, status, usage = os.wait4(child.pid, 0)
-        seconds = time.perf_counter() - start
-        child.returncode = os.waitstatus_to_exitcode(status)
+    """Runs one command through the launch helper: wall seconds and the child's peak resident
+    set, both measured by the helper (see bench/launch.cc for why not from here)."""
+    report_path = log_path + ".run"
+    try:
+        launcher = subprocess.run([LAUNCH, report_path, stdout_path, log_path] + cmd,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE)
+    except OSError as e:
+        return Run(0.0, 0, 127, str(e))
+    if launcher.returncode != 0:
+        return Run(0.0, 0, 127, launcher.stderr.decode(errors="replace"))
+    with open(report_path) as f:
+        seconds, rss_kb, code = f.read().split()
+    seconds, rss_kb, code = float(seconds), int(rss_kb), int(code)
     # What the program said, for the error report (the copy's stdout is the data itself).
     message = ""
     for path in ([log_path] if stdout_path == log_path or cmd[0] == "cat" else [log_path, stdout_path]):
         with open(path, "rb") as f:
             f.seek(max(0, os.path.getsize(path) - 1500))
             message += f.read().decode(errors="replace")
-    return Run(seconds, usage.ru_maxrss, child.returncode, message)
+    return Run(seconds, rss_kb, code, message)
 
 
 def pdf_page_count(path):
@@ -223,7 +232,8 @@ def start_up_ms(tessconv, out_dir):
         if cmd is None:
             continue
         result[tool] = 1000 * statistics.median(timed(cmd, sink, sink).seconds for _ in range(15))
-    os.remove(sink)
+    for path in (sink, sink + ".run"):
+        os.remove(path)
     return result
 
 
@@ -287,6 +297,8 @@ def main():
     if tessconv is None or not os.access(tessconv, os.X_OK):
         log("!! tessconv could not be built or run; only copy and floor are measured")
         tessconv = None
+    global LAUNCH
+    LAUNCH = build_helper("launch", libraries=False)
     tools = {"tessconv": tessconv, "floor": build_helper("floor")}
     manifest = ensure_pages(work, build_helper("make_tiff"), settings, args.regenerate)
 
