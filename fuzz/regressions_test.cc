@@ -28,6 +28,7 @@ const Target kCommandLine{"command_line", command_line_target};
 const Target kPageCount{"page_count", page_count_target};
 const Target kPageCopier{"page_copier", page_copier_target};
 const Target kLoadImage{"load_image", load_image_target};
+const Target kFaxReader{"fax_reader", fax_reader_target};
 
 std::string target_name(const ::testing::TestParamInfo<Target>& param_info) {
   return param_info.param.name;
@@ -64,7 +65,8 @@ TEST_P(RecordedInputs, RunClean) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, RecordedInputs,
-                         ::testing::Values(kCommandLine, kPageCount, kPageCopier, kLoadImage),
+                         ::testing::Values(kCommandLine, kPageCount, kPageCopier, kLoadImage,
+                                           kFaxReader),
                          target_name);
 
 class CorpusFiles : public ::testing::TestWithParam<Target> {};
