@@ -30,26 +30,34 @@ void store_be64(std::uint8_t* p, std::uint64_t v) {
 
 }  // namespace
 
-void append_bits(std::vector<std::uint8_t>* out, PendingBits* pending, const std::uint8_t* data,
-                 std::size_t size, std::uint64_t from, std::uint64_t to) {
+void BitWriter::put(std::uint32_t code, int count) {
+  std::uint64_t bits = (std::uint64_t{pending_} << count) | (code & ((std::uint64_t{1} << count) - 1));
+  count += count_;
+  while (count >= 8) {
+    count -= 8;
+    out_->push_back(static_cast<std::uint8_t>(bits >> count));
+  }
+  pending_ = static_cast<std::uint32_t>(bits & ((1U << count) - 1));
+  count_ = count;
+}
+
+void BitWriter::copy(const std::uint8_t* data, std::uint64_t from, std::uint64_t to) {
   if (from >= to) return;
-  if (pending->count > 0) {
+  // Every bit read lies before `to`: the bytes up to it are all the data there is to know of.
+  const std::size_t size = static_cast<std::size_t>((to + 7) / 8);
+  if (count_ > 0) {
     // Complete the pending byte first: the rest then starts on a byte boundary of `out`.
-    const int take = static_cast<int>(std::min<std::uint64_t>(8 - pending->count, to - from));
-    pending->bits = (pending->bits << take) | bits_at(data, size, from, take);
-    pending->count += take;
+    const int take = static_cast<int>(std::min<std::uint64_t>(8 - count_, to - from));
+    put(bits_at(data, size, from, take), take);
     from += static_cast<std::uint64_t>(take);
-    if (pending->count < 8) return;
-    out->push_back(static_cast<std::uint8_t>(pending->bits));
-    *pending = PendingBits{};
     if (from == to) return;
   }
   const std::size_t whole = static_cast<std::size_t>((to - from) / 8);
   const int shift = static_cast<int>(from % 8);
   const std::size_t first = static_cast<std::size_t>(from / 8);
-  const std::size_t at = out->size();
-  out->resize(at + whole);
-  std::uint8_t* dst = out->data() + at;
+  const std::size_t at = out_->size();
+  out_->resize(at + whole);
+  std::uint8_t* dst = out_->data() + at;
   if (shift == 0) {
     if (whole > 0) std::memcpy(dst, data + first, whole);
   } else {
@@ -68,7 +76,11 @@ void append_bits(std::vector<std::uint8_t>* out, PendingBits* pending, const std
     }
   }
   const int tail = static_cast<int>((to - from) % 8);
-  if (tail > 0) *pending = PendingBits{bits_at(data, size, to - static_cast<std::uint64_t>(tail), tail), tail};
+  if (tail > 0) put(bits_at(data, size, to - static_cast<std::uint64_t>(tail), tail), tail);
+}
+
+void BitWriter::finish() {
+  if (count_ > 0) put(0, 8 - count_);
 }
 
 }  // namespace tessconv::pdfw

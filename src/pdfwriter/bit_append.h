@@ -1,5 +1,6 @@
-// Appending a span of one bit string to another, most significant bit first: how strips of
-// coded data whose codes do not end on byte boundaries are joined.
+// Writing a bit string, most significant bit first: codes of any width, and spans of another
+// bit string copied at any bit offset. How coded strips whose codes do not end on byte
+// boundaries are joined (LZW, Group 4).
 #pragma once
 
 #include <cstddef>
@@ -8,15 +9,21 @@
 
 namespace tessconv::pdfw {
 
-// Bits not yet written: the low `count` bits of `bits`, the oldest first; count below 8.
-struct PendingBits {
-  std::uint32_t bits = 0;
-  int count = 0;
-};
+class BitWriter {
+ public:
+  // Appends to `out`.
+  explicit BitWriter(std::vector<std::uint8_t>* out) : out_(out) {}
+  // The low `count` bits of `code` (count at most 32).
+  void put(std::uint32_t code, int count);
+  // Bits [from, to) of `data`, eight bytes at a time wherever they start.
+  void copy(const std::uint8_t* data, std::uint64_t from, std::uint64_t to);
+  // Writes out what is pending, the last byte filled with zero bits.
+  void finish();
 
-// Appends to `out` the whole bytes that the pending bits followed by bits [from, to) of `data`
-// (`size` bytes) make; what is left over, fewer than 8 bits, stays pending.
-void append_bits(std::vector<std::uint8_t>* out, PendingBits* pending, const std::uint8_t* data,
-                 std::size_t size, std::uint64_t from, std::uint64_t to);
+ private:
+  std::vector<std::uint8_t>* out_;
+  std::uint32_t pending_ = 0;  // the low `count_` bits, oldest first; count_ below 8
+  int count_ = 0;
+};
 
 }  // namespace tessconv::pdfw

@@ -1,7 +1,5 @@
 #include "pdfwriter/fax_codec.h"
 
-#include "pdfwriter/bit_append.h"
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -248,7 +246,6 @@ class Row {
   explicit Row(std::uint32_t width) : changes_(std::size_t{width} + 3, width), width_(width) {}
   std::uint32_t* data() { return changes_.data(); }
   const std::uint32_t* data() const { return changes_.data(); }
-  std::size_t count() const { return count_; }
   void set_count(std::size_t n) {
     count_ = n;
     changes_[n] = changes_[n + 1] = changes_[n + 2] = width_;
@@ -465,32 +462,6 @@ bool read_g3(const std::uint8_t* data, std::size_t size, std::uint32_t width, st
   return only_end_codes_follow(in, two_d);
 }
 
-void BitWriter::put(std::uint32_t code, int count) {
-  pending_ = (pending_ << count) | (code & ((std::uint64_t{1} << count) - 1));
-  count_ += count;
-  flush_whole_bytes();
-}
-
-void BitWriter::flush_whole_bytes() {
-  while (count_ >= 8) {
-    count_ -= 8;
-    out_->push_back(static_cast<std::uint8_t>(pending_ >> count_));
-  }
-  pending_ &= (std::uint64_t{1} << count_) - 1;
-}
-
-void BitWriter::copy(const std::uint8_t* data, std::uint64_t from, std::uint64_t to) {
-  // Every bit read lies before `to`: the bytes up to it are all the data there is to know of.
-  PendingBits p{static_cast<std::uint32_t>(pending_), count_};
-  append_bits(out_, &p, data, static_cast<std::size_t>((to + 7) / 8), from, to);
-  pending_ = p.bits;
-  count_ = p.count;
-}
-
-void BitWriter::finish() {
-  if (count_ > 0) put(0, 8 - count_);
-}
-
 void code_2d_row(const Changes& above, const Changes& row, std::uint32_t width, BitWriter* out) {
   Row a(width);
   Row r(width);
@@ -518,15 +489,11 @@ void write_g4_strips(const std::vector<const std::uint8_t*>& data,
   for (const G4Strip& s : strips) bits += s.end;
   joined.reserve(static_cast<std::size_t>(bits / 8 + 64));
   BitWriter w(&joined);
-  Row above(width);
-  Row first(width);
   for (std::size_t s = 0; s < strips.size(); ++s) {
     if (s == 0) {
       w.copy(data[s], 0, strips[s].end);
     } else {
-      above.assign(strips[s - 1].last_row);
-      first.assign(strips[s].first_row);
-      code_row(above.data(), first.data(), width, &w);
+      code_2d_row(strips[s - 1].last_row, strips[s].first_row, width, &w);
       w.copy(data[s], strips[s].first_row_end, strips[s].end);
     }
   }

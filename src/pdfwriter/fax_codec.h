@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "pdfwriter/bit_append.h"
+
 namespace tessconv::pdfw::fax {
 
 // The changing elements of one row, ascending, each below the row's width.
@@ -35,24 +37,6 @@ bool read_g4(const std::uint8_t* data, std::size_t size, std::uint32_t width, st
 // if any); 2-D data has the tag bit after each and must begin with a row coded alone.
 bool read_g3(const std::uint8_t* data, std::size_t size, std::uint32_t width, std::uint32_t rows,
              bool two_d);
-
-// Bits appended most significant first.
-class BitWriter {
- public:
-  explicit BitWriter(std::vector<std::uint8_t>* out) : out_(out) {}
-  // The low `count` bits of `code` (count at most 32).
-  void put(std::uint32_t code, int count);
-  // Bits [from, to) of `data`.
-  void copy(const std::uint8_t* data, std::uint64_t from, std::uint64_t to);
-  // Writes out what is pending, the last byte filled with zero bits.
-  void finish();
-
- private:
-  void flush_whole_bytes();
-  std::vector<std::uint8_t>* out_;
-  std::uint64_t pending_ = 0;  // the low `count_` bits, oldest first
-  int count_ = 0;
-};
 
 // Codes row `row` in 2-D mode against the row above it, `above` (an empty list for the white
 // row above a page).

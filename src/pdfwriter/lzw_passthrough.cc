@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstring>
 
-#include "pdfwriter/bit_append.h"
 #include "pdfwriter/import_limits.h"
 #include "pdfwriter/tiff_raw_strips.h"
 
@@ -110,19 +109,6 @@ bool walk_strip(const std::uint8_t* strip, std::size_t strip_size, std::uint64_t
 
 }  // namespace
 
-void LzwJoiner::put(std::uint32_t code, int width) {
-  bits_ = (bits_ << width) | code;
-  count_ += width;
-  if (count_ >= 32) {
-    count_ -= 32;
-    const auto word = static_cast<std::uint32_t>(bits_ >> count_);
-    out_->insert(out_->end(), {static_cast<std::uint8_t>(word >> 24),
-                               static_cast<std::uint8_t>(word >> 16),
-                               static_cast<std::uint8_t>(word >> 8),
-                               static_cast<std::uint8_t>(word)});
-  }
-}
-
 bool walk_lzw_strip(const std::uint8_t* strip, std::size_t size, std::uint64_t decoded_size,
                     LzwStripWalk* walk) {
   return walk_strip(strip, size, decoded_size, true, walk);
@@ -131,37 +117,21 @@ bool walk_lzw_strip(const std::uint8_t* strip, std::size_t size, std::uint64_t d
 bool LzwJoiner::add(const std::uint8_t* strip, std::size_t size, std::uint64_t decoded_size) {
   LzwStripWalk walk;
   if (!walk_lzw_strip(strip, size, decoded_size, &walk)) return false;
-  add_walked(strip, size, walk);
+  add_walked(strip, walk);
   return true;
 }
 
-void LzwJoiner::add_walked(const std::uint8_t* strip, std::size_t size, const LzwStripWalk& walk) {
+void LzwJoiner::add_walked(const std::uint8_t* strip, const LzwStripWalk& walk) {
   // The strip's opening Clear goes at the width the decoder has reached by then; after it the
   // decoder counts the strip's table from the start, as the strip's own decoder did.
-  put(kClear, width_);
-  copy_bits(strip, size, 9, walk.end_bit);
+  bits_.put(kClear, width_);
+  bits_.copy(strip, 9, walk.end_bit);
   width_ = walk.end_width;
 }
 
-void LzwJoiner::copy_bits(const std::uint8_t* data, std::size_t size, std::uint64_t from,
-                          std::uint64_t to) {
-  while (count_ >= 8) {
-    count_ -= 8;
-    out_->push_back(static_cast<std::uint8_t>(bits_ >> count_));
-  }
-  PendingBits pending{static_cast<std::uint32_t>(bits_ & 0xFF) & ((1U << count_) - 1), count_};
-  append_bits(out_, &pending, data, size, from, to);
-  bits_ = pending.bits;
-  count_ = pending.count;
-}
-
 void LzwJoiner::finish() {
-  put(kEnd, width_);
-  while (count_ > 0) {
-    const int take = count_ >= 8 ? 8 : count_;
-    count_ -= take;
-    out_->push_back(static_cast<std::uint8_t>((bits_ >> count_) << (8 - take)));
-  }
+  bits_.put(kEnd, width_);
+  bits_.finish();
 }
 
 bool check_lzw_strip(const std::vector<std::uint8_t>& strip, std::uint64_t min_size) {
@@ -206,7 +176,7 @@ bool pass_lzw_through(TiffFile& file, const TiffPageInfo& info, const PageColor&
     }
     coded.reserve(static_cast<std::size_t>(page.total() + 4u * strips + 8));
     LzwJoiner joiner(&coded);
-    for (std::uint32_t s = 0; s < strips; ++s) joiner.add_walked(page.data(s), page.size(s), walks[s]);
+    for (std::uint32_t s = 0; s < strips; ++s) joiner.add_walked(page.data(s), walks[s]);
     joiner.finish();
   }
   set_predicted_data(image, info, color, std::move(coded), "LZWDecode");

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "pdfwriter/bit_append.h"
 #include "pdfwriter/page_color.h"
 #include "pdfwriter/pdf_image.h"
 #include "pdfwriter/tiff_file.h"
@@ -39,22 +40,18 @@ bool walk_lzw_strip(const std::uint8_t* strip, std::size_t size, std::uint64_t d
 class LzwJoiner {
  public:
   // Appends to `out`, which should have room reserved for the strips' bytes.
-  explicit LzwJoiner(std::vector<std::uint8_t>* out) : out_(out) {}
+  explicit LzwJoiner(std::vector<std::uint8_t>* out) : bits_(out) {}
   // Adds a strip that must decode to exactly `decoded_size` bytes. False (and the joiner is
   // spent) when it does not begin with a Clear code, holds an impossible code or decodes to
   // another size.
   bool add(const std::uint8_t* strip, std::size_t size, std::uint64_t decoded_size);
   // Adds a strip walk_lzw_strip has accepted.
-  void add_walked(const std::uint8_t* strip, std::size_t size, const LzwStripWalk& walk);
+  void add_walked(const std::uint8_t* strip, const LzwStripWalk& walk);
   // Ends the joined stream.
   void finish();
 
  private:
-  void put(std::uint32_t code, int width);  // width at most 32
-  void copy_bits(const std::uint8_t* data, std::size_t size, std::uint64_t from, std::uint64_t to);
-  std::vector<std::uint8_t>* out_;
-  std::uint64_t bits_ = 0;  // not yet written, most significant first
-  int count_ = 0;
+  BitWriter bits_;
   int width_ = 9;  // the decoder's code width where the next strip begins
 };
 
