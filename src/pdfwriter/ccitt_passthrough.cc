@@ -84,13 +84,10 @@ namespace {
 // it reads as a conforming coder writes it (our own strict reading, which never fills a row of
 // pixels), or else when libtiff decodes it without an error or a warning; damaged data is decoded
 // and coded afresh, so that every reader shows what libtiff read.
-bool fax_strips_read_strictly(TiffFile& file, const TiffPageInfo& info) {
-  const std::uint32_t strips = strips_in_plane(info);
-  PageStrips page;
-  if (!page.read(file, info, strips)) return false;
+bool fax_strips_read_strictly(const PageStrips& page, const TiffPageInfo& info) {
   const bool g4 = info.compression == COMPRESSION_CCITTFAX4;
   const bool two_d = (info.t4_options & GROUP3OPT_2DENCODING) != 0;
-  for (std::uint32_t s = 0; s < strips; ++s) {
+  for (std::uint32_t s = 0; s < page.count(); ++s) {
     const std::uint32_t rows = rows_in_strip(info, s);
     const bool ok = g4 ? fax::read_g4(page.data(s), page.size(s), info.width, rows)
                        : fax::read_g3(page.data(s), page.size(s), info.width, rows, two_d);
@@ -114,8 +111,9 @@ bool libtiff_decodes_cleanly(TiffFile& file, const TiffPageInfo& info) {
   return file.error().empty() && file.warnings() == warnings_before;
 }
 
-bool fax_data_decodes_cleanly(TiffFile& file, const TiffPageInfo& info) {
-  return fax_strips_read_strictly(file, info) || libtiff_decodes_cleanly(file, info);
+// `page`: the page's strips as read from `file`.
+bool fax_data_decodes_cleanly(TiffFile& file, const TiffPageInfo& info, const PageStrips& page) {
+  return fax_strips_read_strictly(page, info) || libtiff_decodes_cleanly(file, info);
 }
 
 // Whether the page is fax data whose coded bits a PDF filter can carry.
@@ -129,10 +127,9 @@ bool fax_may_pass(const TiffPageInfo& info, const PageColor& color) {
 // the strips are joined by coding that row afresh against the last row of the strip before it.
 // Reading the strips to find those rows is also the page's check; a strip that does not read
 // strictly leaves the page to be decoded and coded afresh.
-bool join_g4_page(TiffFile& file, const TiffPageInfo& info, const PageColor& color, PdfImage* image) {
-  const std::uint32_t strips = strips_in_plane(info);
-  PageStrips page;
-  if (!page.read(file, info, strips)) return false;
+bool join_g4_page(const PageStrips& page, const TiffPageInfo& info, const PageColor& color,
+                  PdfImage* image) {
+  const std::uint32_t strips = page.count();
   std::vector<fax::G4Strip> found(strips);
   if (!walk_every_strip(page, [&](std::uint32_t s) {
         return fax::read_g4(page.data(s), page.size(s), info.width, rows_in_strip(info, s), &found[s]);
@@ -170,14 +167,18 @@ bool check_next_page(const FaxCheckAhead& ahead, bool* clean) {
       !describe_page_color(next.tiff(), info, &color, &error) || !fax_check_applies(info, color)) {
     return false;
   }
-  *clean = fax_data_decodes_cleanly(next, info);
+  // Strips that cannot be read leave no verdict: the page fails to pass when it is loaded.
+  PageStrips page;
+  if (!page.read(next, info, strips_in_plane(info))) return false;
+  *clean = fax_data_decodes_cleanly(next, info, page);
   return true;
 }
 
 // The check for the page being loaded: a verdict made ahead when there is one, else the check
 // of this page and, on the helper thread at once, of the next.
-bool page_decodes_cleanly(TiffFile& file, const TiffPageInfo& info, FaxCheckAhead* ahead) {
-  if (ahead == nullptr) return fax_data_decodes_cleanly(file, info);
+bool page_decodes_cleanly(TiffFile& file, const TiffPageInfo& info, const PageStrips& page,
+                          FaxCheckAhead* ahead) {
+  if (ahead == nullptr) return fax_data_decodes_cleanly(file, info, page);
   if (ahead->checked_page == ahead->page) {
     ahead->checked_page = 0;
     return ahead->checked_clean;
@@ -189,12 +190,12 @@ bool page_decodes_cleanly(TiffFile& file, const TiffPageInfo& info, FaxCheckAhea
   if (HelperThread::get() == nullptr ||
       !run_each_index(2, [&](std::size_t i) {
         if (i == 0) {
-          clean = fax_data_decodes_cleanly(file, info);
+          clean = fax_data_decodes_cleanly(file, info, page);
         } else {
           next_checked = check_next_page(*ahead, &next_clean);
         }
       })) {
-    return fax_data_decodes_cleanly(file, info);
+    return fax_data_decodes_cleanly(file, info, page);
   }
   if (next_checked) {
     ahead->checked_page = ahead->page + 1;
@@ -210,15 +211,16 @@ bool pass_fax_through(TiffFile& file, const TiffPageInfo& info, const PageColor&
   if (!fax_may_pass(info, color)) return false;
   const bool g4 = info.compression == COMPRESSION_CCITTFAX4;
   const std::uint32_t strips = strips_in_plane(info);
-  if (g4 && strips != 1) return join_g4_page(file, info, color, image);
-  if (!page_decodes_cleanly(file, info, ahead)) return false;
+  // The strips are read once, for the check and for the stream.
+  PageStrips page;
+  if (!page.read(file, info, strips)) return false;
+  if (g4 && strips != 1) return join_g4_page(page, info, color, image);
+  if (!page_decodes_cleanly(file, info, page, ahead)) return false;
   const bool two_d = (info.t4_options & GROUP3OPT_2DENCODING) != 0;
   std::vector<std::uint8_t> coded;
   if (strips == 1) {
-    if (!append_raw_strip(file, info, 0, &coded)) return false;
+    coded.assign(page.data(0), page.data(0) + page.size(0));
   } else {
-    PageStrips page;
-    if (!page.read(file, info, strips)) return false;
     coded.reserve(static_cast<std::size_t>(page.total()));
     for (std::uint32_t s = 0; s < strips; ++s) {
       if (!append_g3_strip(page.data(s), page.size(s), rows_in_strip(info, s), two_d, s == 0,
