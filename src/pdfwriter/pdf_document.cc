@@ -2,7 +2,6 @@
 // pages, and the closing objects (information, encryption, catalog, page tree, trailer).
 #include "pdfwriter/pdf_document.h"
 
-
 #include <cmath>
 #include <cstdio>
 

@@ -26,7 +26,8 @@ std::vector<std::filesystem::path> module_candidates() {
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) paths.push_back(self.parent_path() / kQpdfModuleFile);
 #ifdef TESSCONV_QPDF_MODULE_DIR
-  paths.push_back(std::filesystem::path(TESSCONV_QPDF_MODULE_DIR) / kQpdfModuleFile);
+  const std::filesystem::path built = std::filesystem::path(TESSCONV_QPDF_MODULE_DIR) / kQpdfModuleFile;
+  if (paths.empty() || paths.front() != built) paths.push_back(built);
 #endif
   return paths;
 }
