@@ -52,7 +52,7 @@ int fax_reader_target(const std::uint8_t* data, std::size_t size) {
   const std::vector<const std::uint8_t*> parts = {coded, coded + half};
   const std::vector<std::size_t> sizes = {half, coded_size - half};
   const std::vector<std::uint32_t> rows = {rows1, rows2};
-  std::vector<std::uint8_t> joined;
+  pdfw::ScratchBytes joined;
   if (pdfw::fax::join_g4_strips(parts, sizes, rows, width, &joined) &&
       !pdfw::fax::read_g4(joined.data(), joined.size(), width, rows1 + rows2)) {
     report_fault("fax reader: two strips it accepts joined into a stream it refuses");

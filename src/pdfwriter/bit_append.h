@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "pdfwriter/scratch_bytes.h"
+
 namespace tessconv::pdfw {
 
 class BitWriter {
  public:
   // Appends to `out`.
-  explicit BitWriter(std::vector<std::uint8_t>* out) : out_(out) {}
+  explicit BitWriter(ScratchBytes* out) : out_(out) {}
   // The low `count` bits of `code` (count at most 32).
   void put(std::uint32_t code, int count);
   // Bits [from, to) of `data`, eight bytes at a time wherever they start.
@@ -21,7 +23,7 @@ class BitWriter {
   void finish();
 
  private:
-  std::vector<std::uint8_t>* out_;
+  ScratchBytes* out_;
   std::uint32_t pending_ = 0;  // the low `count_` bits, oldest first; count_ below 8
   int count_ = 0;
 };

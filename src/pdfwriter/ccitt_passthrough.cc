@@ -37,7 +37,7 @@ EolScan scan_eols(const std::uint8_t* data, std::size_t size) {
 }
 
 bool append_g3_strip(const std::uint8_t* bytes, std::size_t size, std::uint32_t rows, bool two_d,
-                     bool first, bool last, std::vector<std::uint8_t>* out) {
+                     bool first, bool last, ScratchBytes* out) {
   const EolScan scan = scan_eols(bytes, size);
   const std::size_t r = rows;
   if (r == 0 || scan.data_before_first || scan.one_bits.size() < r) return false;
@@ -65,8 +65,8 @@ bool append_g3_strip(const std::uint8_t* bytes, std::size_t size, std::uint32_t 
 
 bool join_g3_strips(const std::vector<std::vector<std::uint8_t>>& strips,
                     const std::vector<std::uint32_t>& rows, bool two_d,
-                    std::vector<std::uint8_t>* out) {
-  std::vector<std::uint8_t> joined;
+                    ScratchBytes* out) {
+  ScratchBytes joined;
   for (std::size_t s = 0; s < strips.size(); ++s) {
     if (!append_g3_strip(strips[s].data(), strips[s].size(), rows[s], two_d, s == 0,
                          s + 1 == strips.size(), &joined)) {
@@ -138,7 +138,7 @@ bool join_g4_page(const PageStrips& page, const TiffPageInfo& info, const PageCo
   }
   std::vector<const std::uint8_t*> data(strips);
   for (std::uint32_t s = 0; s < strips; ++s) data[s] = page.data(s);
-  std::vector<std::uint8_t> coded;
+  ScratchBytes coded;
   fax::write_g4_strips(data, found, info.width, &coded);
   image->decode = color.decode;
   set_fax_data(image, std::move(coded), kFaxGroup4);
@@ -217,7 +217,7 @@ bool pass_fax_through(TiffFile& file, const TiffPageInfo& info, const PageColor&
   if (g4 && strips != 1) return join_g4_page(page, info, color, image);
   if (!page_decodes_cleanly(file, info, page, ahead)) return false;
   const bool two_d = (info.t4_options & GROUP3OPT_2DENCODING) != 0;
-  std::vector<std::uint8_t> coded;
+  ScratchBytes coded;
   if (strips == 1) {
     coded.assign(page.data(0), page.data(0) + page.size(0));
   } else {

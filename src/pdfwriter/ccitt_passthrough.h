@@ -50,11 +50,11 @@ EolScan scan_eols(const std::uint8_t* data, std::size_t size);
 // its rows do not each begin with an EOL, or (2-D, not the first) it does not begin with a 1-D
 // row.
 bool append_g3_strip(const std::uint8_t* data, std::size_t size, std::uint32_t rows, bool two_d,
-                     bool first, bool last, std::vector<std::uint8_t>* out);
+                     bool first, bool last, ScratchBytes* out);
 
 // Joins strips held in vectors (rows[i] rows in strip i) the same way.
 bool join_g3_strips(const std::vector<std::vector<std::uint8_t>>& strips,
                     const std::vector<std::uint32_t>& rows, bool two_d,
-                    std::vector<std::uint8_t>* out);
+                    ScratchBytes* out);
 
 }  // namespace tessconv::pdfw

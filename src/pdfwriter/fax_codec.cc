@@ -472,7 +472,7 @@ void code_2d_row(const Changes& above, const Changes& row, std::uint32_t width, 
 
 bool join_g4_strips(const std::vector<const std::uint8_t*>& data,
                     const std::vector<std::size_t>& size, const std::vector<std::uint32_t>& rows,
-                    std::uint32_t width, std::vector<std::uint8_t>* out) {
+                    std::uint32_t width, ScratchBytes* out) {
   std::vector<G4Strip> strips(data.size());
   for (std::size_t s = 0; s < data.size(); ++s) {
     if (!read_g4(data[s], size[s], width, rows[s], &strips[s])) return false;
@@ -483,8 +483,8 @@ bool join_g4_strips(const std::vector<const std::uint8_t*>& data,
 
 void write_g4_strips(const std::vector<const std::uint8_t*>& data,
                      const std::vector<G4Strip>& strips, std::uint32_t width,
-                     std::vector<std::uint8_t>* out) {
-  std::vector<std::uint8_t> joined;
+                     ScratchBytes* out) {
+  ScratchBytes joined;
   std::uint64_t bits = 0;
   for (const G4Strip& s : strips) bits += s.end;
   joined.reserve(static_cast<std::size_t>(bits / 8 + 64));

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "pdfwriter/scratch_bytes.h"
+
 #include "pdfwriter/bit_append.h"
 
 namespace tessconv::pdfw::fax {
@@ -48,11 +50,11 @@ void code_2d_row(const Changes& above, const Changes& row, std::uint32_t width, 
 // read_g4 accepts it.
 bool join_g4_strips(const std::vector<const std::uint8_t*>& data,
                     const std::vector<std::size_t>& size, const std::vector<std::uint32_t>& rows,
-                    std::uint32_t width, std::vector<std::uint8_t>* out);
+                    std::uint32_t width, ScratchBytes* out);
 
 // The joining step alone, for strips read_g4 has read (strips[i] from data[i]).
 void write_g4_strips(const std::vector<const std::uint8_t*>& data,
                      const std::vector<G4Strip>& strips, std::uint32_t width,
-                     std::vector<std::uint8_t>* out);
+                     ScratchBytes* out);
 
 }  // namespace tessconv::pdfw::fax

@@ -190,11 +190,11 @@ std::uint32_t strip_rows(const Raster& r, std::uint32_t rows_per_strip, std::siz
 }
 
 // What libtiff decodes a Group 4 stream of the page's size to.
-Bytes libtiff_decodes(const Raster& r, Bytes coded) {
+Bytes libtiff_decodes(const Raster& r, const ScratchBytes& coded) {
   PdfImage image;
   image.width = r.width;
   image.height = r.height;
-  set_fax_data(&image, std::move(coded), kFaxGroup4);
+  set_fax_data(&image, coded, kFaxGroup4);
   Bytes samples;
   std::string error;
   EXPECT_TRUE(test::decode_image_samples(image, &samples, &error)) << error;
@@ -233,7 +233,7 @@ TEST(FaxCodec, RowsWeCodeDecodeToThePage) {
   for (const Page& p : pages()) {
     SCOPED_TRACE(p.name);
     const Raster& r = p.raster;
-    Bytes coded;
+    ScratchBytes coded;
     BitWriter w(&coded);
     Changes above;
     for (std::uint32_t y = 0; y < r.height; ++y) {
@@ -262,7 +262,7 @@ TEST(FaxCodec, JoinedGroup4StripsDecodeToThePage) {
         sizes.push_back(strips[k].size());
         rows.push_back(strip_rows(r, rps, k));
       }
-      Bytes joined;
+      ScratchBytes joined;
       ASSERT_TRUE(join_g4_strips(data, sizes, rows, r.width, &joined));
       EXPECT_TRUE(libtiff_decodes(r, joined) == r.bits);
       EXPECT_TRUE(read_g4(joined.data(), joined.size(), r.width, r.height));
@@ -274,11 +274,11 @@ TEST(FaxCodec, BitsCopiedAtAnyOffsets) {
   std::mt19937 rng(11);
   Bytes source(40);
   for (auto& b : source) b = static_cast<std::uint8_t>(rng());
-  const auto bit = [](const Bytes& d, std::uint64_t i) { return (d[i / 8] >> (7 - i % 8)) & 1; };
+  const auto bit = [](const auto& d, std::uint64_t i) { return (d[i / 8] >> (7 - i % 8)) & 1; };
   for (int lead = 0; lead < 8; ++lead) {
     for (const std::uint64_t from : {0U, 3U, 8U, 13U}) {
       for (const std::uint64_t to : {from, from + 1, from + 7, from + 8, from + 100, std::uint64_t{320}}) {
-        Bytes out;
+        ScratchBytes out;
         BitWriter w(&out);
         w.put(0x5A >> (8 - lead), lead);
         w.copy(source.data(), from, to);
@@ -301,7 +301,7 @@ TEST(FaxCodec, EndOfPageAfterAnyFill) {
     const Bytes strip =
         libtiff_strips(r, COMPRESSION_CCITTFAX3, two_d ? unsigned{GROUP3OPT_2DENCODING} : 0U, r.height)[0];
     for (int fill = 0; fill < 70; ++fill) {
-      Bytes data;
+      ScratchBytes data;
       BitWriter w(&data);
       w.copy(strip.data(), 0, strip.size() * 8);
       for (int eol = 0; eol < 6; ++eol) {
@@ -359,7 +359,7 @@ TEST(FaxCodec, RefusesDamagedData) {
     sizes.push_back(k == 3 ? strips[k].size() / 2 : strips[k].size());
     rows.push_back(strip_rows(r, 16, k));
   }
-  Bytes out = {1, 2, 3};
+  ScratchBytes out = {1, 2, 3};
   EXPECT_FALSE(join_g4_strips(data, sizes, rows, r.width, &out));
   EXPECT_EQ(out, (Bytes{1, 2, 3}));
 }

@@ -4,7 +4,7 @@
 
 namespace tessconv::pdfw {
 
-void set_fax_data(PdfImage* image, std::vector<std::uint8_t> coded, long long k) {
+void set_fax_data(PdfImage* image, ScratchBytes coded, long long k) {
   // Black runs come out as 1 with /BlackIs1 true: the samples are then libtiff's, and the image
   // keeps its /Decode. A white-is-zero page (/Decode [1 0]) is written in the form fax images
   // usually take instead: /BlackIs1 false (black as 0) and the default /Decode.

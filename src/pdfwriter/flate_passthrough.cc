@@ -35,7 +35,7 @@ bool check_zlib_stream(const std::uint8_t* stream, std::size_t size, std::uint64
   return walk_zlib(stream, size, max_size, &w, &adler) && w.decoded >= min_size;
 }
 
-ZlibJoiner::ZlibJoiner(std::vector<std::uint8_t>* out) : out_(out) {}
+ZlibJoiner::ZlibJoiner(ScratchBytes* out) : out_(out) {}
 
 bool walk_zlib_stream(const std::uint8_t* s, std::size_t size, std::uint64_t decoded_size,
                       ZlibStreamWalk* walk) {
@@ -68,7 +68,7 @@ void ZlibJoiner::add_last_made_here(const std::uint8_t* s, std::size_t size,
 
 void ZlibJoiner::append(const std::uint8_t* body, std::size_t body_size, const DeflateWalk& w,
                         std::uint32_t adler, std::uint64_t decoded_size) {
-  std::vector<std::uint8_t>& out = *out_;
+  ScratchBytes& out = *out_;
   if (open_bit_ < 0) {
     out.insert(out.end(), {0x78, 0x9C});  // deflate, 32 KiB window
   } else {
@@ -96,9 +96,9 @@ void ZlibJoiner::finish() {
 }
 
 bool join_zlib_streams(const std::vector<std::vector<std::uint8_t>>& streams,
-                       const std::vector<std::uint64_t>& sizes, std::vector<std::uint8_t>* out) {
+                       const std::vector<std::uint64_t>& sizes, ScratchBytes* out) {
   if (streams.empty() || streams.size() != sizes.size()) return false;
-  std::vector<std::uint8_t> joined;
+  ScratchBytes joined;
   ZlibJoiner joiner(&joined);
   for (std::size_t i = 0; i < streams.size(); ++i) {
     if (!joiner.add(streams[i].data(), streams[i].size(), sizes[i])) return false;
@@ -117,7 +117,7 @@ bool pass_flate_through(TiffFile& file, const TiffPageInfo& info, const PageColo
   }
   const std::uint64_t row_bytes = decoded_row_bytes(info);
   const std::uint32_t strips = strips_in_plane(info);
-  std::vector<std::uint8_t> coded;
+  ScratchBytes coded;
   if (strips == 1) {
     if (!append_raw_strip(file, info, 0, &coded)) return false;
     const std::uint64_t need = row_bytes * info.height;

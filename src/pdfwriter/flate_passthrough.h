@@ -36,7 +36,7 @@ bool walk_zlib_stream(const std::uint8_t* stream, std::size_t size, std::uint64_
 class ZlibJoiner {
  public:
   // Appends to `out`, which should have room reserved for the streams' bytes.
-  explicit ZlibJoiner(std::vector<std::uint8_t>* out);
+  explicit ZlibJoiner(ScratchBytes* out);
   // Adds a stream that must decode to exactly `decoded_size` bytes. False (and the joiner is
   // spent) when it is malformed or decodes to another size.
   bool add(const std::uint8_t* stream, std::size_t size, std::uint64_t decoded_size);
@@ -54,7 +54,7 @@ class ZlibJoiner {
   void append(const std::uint8_t* body, std::size_t body_size, const DeflateWalk& w,
               std::uint32_t adler, std::uint64_t decoded_size);
 
-  std::vector<std::uint8_t>* out_;
+  ScratchBytes* out_;
   std::size_t open_block_ = 0;   // byte index in out_ of the last stream's final block header
   int open_bit_ = -1;            // its bit there, -1 before the first stream
   int open_tail_ = 0;            // bits used in the last byte of the last stream
@@ -63,7 +63,7 @@ class ZlibJoiner {
 
 // The same for streams held in vectors, stream i decoding to sizes[i] bytes.
 bool join_zlib_streams(const std::vector<std::vector<std::uint8_t>>& streams,
-                       const std::vector<std::uint64_t>& sizes, std::vector<std::uint8_t>* out);
+                       const std::vector<std::uint64_t>& sizes, ScratchBytes* out);
 
 // True when `stream` is a complete zlib stream that decodes to between `min_size` and
 // `max_size` bytes.

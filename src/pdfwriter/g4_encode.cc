@@ -4,7 +4,7 @@
 
 namespace tessconv::pdfw {
 
-bool encode_g4(const SampleRaster& raster, std::vector<std::uint8_t>* out) {
+bool encode_g4(const SampleRaster& raster, ScratchBytes* out) {
   if (raster.channels != 1 || raster.bits != 1 || raster.width == 0 || raster.height == 0) {
     return false;
   }

@@ -10,6 +10,6 @@
 namespace tessconv::pdfw {
 
 // Codes `raster` (1 channel, 1 bit) with 1 bits as black runs. False when libtiff fails.
-bool encode_g4(const SampleRaster& raster, std::vector<std::uint8_t>* out);
+bool encode_g4(const SampleRaster& raster, ScratchBytes* out);
 
 }  // namespace tessconv::pdfw

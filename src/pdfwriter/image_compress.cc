@@ -60,7 +60,7 @@ constexpr std::size_t kMaxPieces = 8;
 // Compresses the data in pieces on this thread and the helper at once, and joins the pieces'
 // zlib streams into one. False when a piece could not be compressed (memory).
 bool compress_in_pieces(const std::uint8_t* data, std::size_t size, int level,
-                        std::vector<std::uint8_t>* out) {
+                        ScratchBytes* out) {
   const std::size_t pieces = std::min(kMaxPieces, size / kPieceBytes);
   const auto piece_start = [&](std::size_t i) { return size / pieces * i; };
   std::vector<ScratchBytes> coded(pieces);
@@ -82,7 +82,7 @@ bool compress_in_pieces(const std::uint8_t* data, std::size_t size, int level,
     if (!walked[i]) return false;
     total += coded[i].size() + 6;
   }
-  std::vector<std::uint8_t> joined;
+  ScratchBytes joined;
   joined.reserve(total);
   ZlibJoiner joiner(&joined);
   for (std::size_t i = 0; i + 1 < pieces; ++i) {
@@ -95,15 +95,14 @@ bool compress_in_pieces(const std::uint8_t* data, std::size_t size, int level,
   return true;
 }
 
-std::vector<std::uint8_t> zlib_compress(const std::uint8_t* data, std::size_t size, int level) {
+ScratchBytes zlib_compress(const std::uint8_t* data, std::size_t size, int level) {
   if (size >= 2 * kPieceBytes) {
     if (HelperThread::get() != nullptr) {
-      std::vector<std::uint8_t> joined;
+      ScratchBytes joined;
       if (compress_in_pieces(data, size, level, &joined)) return joined;
     }
   }
-  const ScratchBytes whole = compress_with(compressor_for(level), data, size);
-  return std::vector<std::uint8_t>(whole.begin(), whole.end());
+  return compress_with(compressor_for(level), data, size);
 }
 
 // PNG filter types.
@@ -206,7 +205,7 @@ void filter_in_place(SampleRaster* raster, Filter f) {
   }
 }
 
-EncodedData predictor_stream(const SampleRaster& raster, std::vector<std::uint8_t> bytes) {
+EncodedData predictor_stream(const SampleRaster& raster, ScratchBytes bytes) {
   EncodedData out;
   out.filter = "FlateDecode";
   out.bytes = std::move(bytes);
@@ -279,7 +278,7 @@ void compress_image_data(SampleRaster* samples, PdfImage* image) {
   image->bits_per_component = raster.bits;
   const bool indexed = !image->color.palette.empty();
   if (raster.bits == 1 && raster.channels == 1) {
-    std::vector<std::uint8_t> g4;
+    ScratchBytes g4;
     if (encode_g4(raster, &g4)) {
       // Halftones and noise can code larger in Group 4 than they are raw: keep whichever of
       // Group 4 and Flate is smaller then.

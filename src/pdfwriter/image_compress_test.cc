@@ -13,7 +13,7 @@ namespace tessconv::pdfw {
 namespace {
 
 // Inflates a whole zlib stream with zlib itself, which also checks the Adler-32 trailer.
-bool inflate_all(const std::vector<std::uint8_t>& stream, std::size_t expected,
+bool inflate_all(const ScratchBytes& stream, std::size_t expected,
                  std::vector<std::uint8_t>* out) {
   out->assign(expected + 1, 0);
   uLongf size = static_cast<uLongf>(out->size());

@@ -57,7 +57,7 @@ void append_base_space(std::string* out, const ColorSpec& color, int icc_object)
 }
 
 int write_icc_profile(ObjectWriter* writer, FlateCompressor* flate, const ColorSpec& color) {
-  std::vector<std::uint8_t> data =
+  ScratchBytes data =
       flate->compress(color.icc_profile.data(), color.icc_profile.size());
   std::string entries = "/N " + std::to_string(color.components()) + " /Alternate ";
   ColorSpec alternate = color;

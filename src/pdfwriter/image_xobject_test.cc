@@ -30,13 +30,17 @@ PdfImage raster(ColorFamily family, int bits, std::uint32_t width, std::uint32_t
   image.bits_per_component = bits;
   image.color.family = family;
   const std::size_t row = (static_cast<std::size_t>(width) * components * bits + 7) / 8;
-  image.data.bytes = pattern(row * height, width * 7 + height);
+  const std::vector<std::uint8_t> samples = pattern(row * height, width * 7 + height);
+  image.data.bytes.assign(samples.begin(), samples.end());
   image.natural_width = width;
   image.natural_height = height;
   return image;
 }
 
-std::string bytes_of(const std::vector<std::uint8_t>& v) { return std::string(v.begin(), v.end()); }
+template <typename Bytes>
+std::string bytes_of(const Bytes& v) {
+  return std::string(v.begin(), v.end());
+}
 
 std::string stream_bytes(QPDFObjectHandle stream, qpdf_stream_decode_level_e level) {
   const auto buffer = level == qpdf_dl_none ? stream.getRawStreamData() : stream.getStreamData(level);
@@ -167,7 +171,8 @@ const std::vector<ImageCase>& image_cases() {
        [] {
          PdfImage im = raster(ColorFamily::device_rgb, 8, 6, 5, 3);
          im.smask = std::make_unique<PdfImage>(raster(ColorFamily::device_gray, 8, 6, 5, 1));
-         im.smask->data.bytes = pattern(30, 77);
+         const std::vector<std::uint8_t> alpha = pattern(30, 77);
+         im.smask->data.bytes.assign(alpha.begin(), alpha.end());
          return im;
        },
        [](QPDFObjectHandle im, const PdfImage&, bool pdf13) {
@@ -201,7 +206,7 @@ const std::vector<ImageCase>& image_cases() {
          PdfImage im = raster(ColorFamily::device_rgb, 8, 8, 4, 3);
          // Horizontal differencing (TIFF predictor 2), then Flate: what a TIFF page with
          // Deflate compression and a predictor already holds.
-         std::vector<std::uint8_t> differenced = im.data.bytes;
+         ScratchBytes differenced = im.data.bytes;
          for (std::size_t row = 0; row < 4; ++row) {
            for (std::size_t i = 24; i-- > 3;) {
              differenced[row * 24 + i] = static_cast<std::uint8_t>(

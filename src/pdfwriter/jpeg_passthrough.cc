@@ -142,7 +142,7 @@ bool pass_jpeg_through(TiffFile& file, const TiffPageInfo& info, const PageColor
     if (!table_segments(t, tables_size, &segments_end)) return false;
   }
   const std::size_t room = segments_end - 2;  // the segments' bytes
-  std::vector<std::uint8_t> stream(room);
+  ScratchBytes stream(room);
   if (!append_raw_strip(file, info, 0, &stream)) return false;
   if (stream.size() < room + 4 || stream[room] != 0xFF || stream[room + 1] != kSoi) return false;
   if (room > 0) {

@@ -134,15 +134,15 @@ void LzwJoiner::finish() {
   bits_.finish();
 }
 
-bool check_lzw_strip(const std::vector<std::uint8_t>& strip, std::uint64_t min_size) {
+bool check_lzw_strip(const ScratchBytes& strip, std::uint64_t min_size) {
   LzwStripWalk walk;
   return walk_strip(strip.data(), strip.size(), min_size, false, &walk);
 }
 
 bool join_lzw_strips(const std::vector<std::vector<std::uint8_t>>& strips,
-                     const std::vector<std::uint64_t>& sizes, std::vector<std::uint8_t>* out) {
+                     const std::vector<std::uint64_t>& sizes, ScratchBytes* out) {
   if (strips.empty() || strips.size() != sizes.size()) return false;
-  std::vector<std::uint8_t> joined;
+  ScratchBytes joined;
   LzwJoiner joiner(&joined);
   for (std::size_t i = 0; i < strips.size(); ++i) {
     if (!joiner.add(strips[i].data(), strips[i].size(), sizes[i])) return false;
@@ -160,7 +160,7 @@ bool pass_lzw_through(TiffFile& file, const TiffPageInfo& info, const PageColor&
   }
   const std::uint64_t row_bytes = decoded_row_bytes(info);
   const std::uint32_t strips = strips_in_plane(info);
-  std::vector<std::uint8_t> coded;
+  ScratchBytes coded;
   if (strips == 1) {
     if (!append_raw_strip(file, info, 0, &coded)) return false;
     if (!check_lzw_strip(coded, row_bytes * info.height)) return false;

@@ -40,7 +40,7 @@ bool walk_lzw_strip(const std::uint8_t* strip, std::size_t size, std::uint64_t d
 class LzwJoiner {
  public:
   // Appends to `out`, which should have room reserved for the strips' bytes.
-  explicit LzwJoiner(std::vector<std::uint8_t>* out) : bits_(out) {}
+  explicit LzwJoiner(ScratchBytes* out) : bits_(out) {}
   // Adds a strip that must decode to exactly `decoded_size` bytes. False (and the joiner is
   // spent) when it does not begin with a Clear code, holds an impossible code or decodes to
   // another size.
@@ -57,10 +57,10 @@ class LzwJoiner {
 
 // The same for strips held in vectors, strip i decoding to sizes[i] bytes.
 bool join_lzw_strips(const std::vector<std::vector<std::uint8_t>>& strips,
-                     const std::vector<std::uint64_t>& sizes, std::vector<std::uint8_t>* out);
+                     const std::vector<std::uint64_t>& sizes, ScratchBytes* out);
 
 // True when `strip` is an LZW stream beginning with a Clear code whose codes decode to at
 // least `min_size` bytes (libtiff and readers ignore what follows).
-bool check_lzw_strip(const std::vector<std::uint8_t>& strip, std::uint64_t min_size);
+bool check_lzw_strip(const ScratchBytes& strip, std::uint64_t min_size);
 
 }  // namespace tessconv::pdfw

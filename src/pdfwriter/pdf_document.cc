@@ -84,7 +84,7 @@ void write_page(PDF* p) {
   OpenPage& page = *p->page;
   int content_object = 0;
   if (!page.content.empty()) {
-    std::vector<std::uint8_t> data = p->flate->compress(
+    ScratchBytes data = p->flate->compress(
         reinterpret_cast<const std::uint8_t*>(page.content.data()), page.content.size());
     content_object = p->objects.reserve();
     p->objects.write_stream(content_object, "/Filter /FlateDecode", data.data(), data.size());

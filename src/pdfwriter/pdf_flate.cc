@@ -13,8 +13,8 @@ FlateCompressor::FlateCompressor(int level) : compressor_(libdeflate_alloc_compr
 
 FlateCompressor::~FlateCompressor() { libdeflate_free_compressor(compressor_); }
 
-std::vector<std::uint8_t> FlateCompressor::compress(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::uint8_t> out(libdeflate_zlib_compress_bound(compressor_, size));
+ScratchBytes FlateCompressor::compress(const std::uint8_t* data, std::size_t size) {
+  ScratchBytes out(libdeflate_zlib_compress_bound(compressor_, size));
   const std::size_t written =
       libdeflate_zlib_compress(compressor_, data, size, out.data(), out.size());
   // The bound guarantees room, so this cannot happen short of a libdeflate fault.

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "pdfwriter/scratch_bytes.h"
+
 struct libdeflate_compressor;
 
 namespace tessconv::pdfw {
@@ -17,7 +19,7 @@ class FlateCompressor {
   FlateCompressor& operator=(const FlateCompressor&) = delete;
 
   // The zlib stream of `data`. Raises std::bad_alloc when memory is short.
-  std::vector<std::uint8_t> compress(const std::uint8_t* data, std::size_t size);
+  ScratchBytes compress(const std::uint8_t* data, std::size_t size);
 
  private:
   libdeflate_compressor* compressor_;

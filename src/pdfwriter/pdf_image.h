@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "pdfwriter/scratch_bytes.h"
+
 namespace tessconv::pdfw {
 
 enum class ColorFamily { device_gray, device_rgb, device_cmyk, lab };
@@ -42,7 +44,7 @@ struct ParmValue {
 };
 
 struct EncodedData {
-  std::vector<std::uint8_t> bytes;  // the stream's data as it goes into the file (before encryption)
+  ScratchBytes bytes;  // the stream's data as it goes into the file (before encryption)
   std::string filter;               // "" (none), "FlateDecode", "CCITTFaxDecode", "DCTDecode", "LZWDecode"
   std::vector<std::pair<std::string, ParmValue>> decode_parms;  // for the filter, in order
 };

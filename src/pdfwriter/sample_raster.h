@@ -4,33 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <utility>
-#include <vector>
+
+#include "pdfwriter/scratch_bytes.h"
 
 namespace tessconv::pdfw {
-
-// A byte vector whose growth leaves the new bytes unset: for buffers that are written right
-// after they grow (zeroing megabytes first would cost as much as filling them).
-template <typename T>
-struct UninitializedAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = UninitializedAllocator<U>;
-  };
-  UninitializedAllocator() = default;
-  template <typename U>
-  explicit UninitializedAllocator(const UninitializedAllocator<U>&) {}
-  template <typename U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-using ScratchBytes = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
 
 struct SampleRaster {
   std::uint32_t width = 0;

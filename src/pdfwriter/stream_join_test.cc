@@ -164,7 +164,7 @@ TEST(JoinZlib, JoinedStreamInflatesToTheConcatenation) {
       ASSERT_TRUE(walk_deflate(streams[i].data() + 2, streams[i].size() - 2, sizes[i], &w));
       tails.insert(w.end_bit % 8);
     }
-    Bytes joined;
+    ScratchBytes joined;
     ASSERT_TRUE(join_zlib_streams(streams, sizes, &joined));
     const Bytes want = concat(data);
     Bytes got(want.size() + 1);
@@ -183,7 +183,7 @@ TEST(JoinZlib, RefusesStreamsOfTheWrongSizeOrBroken) {
   const Bytes a = make_data(2, 1000, rng);
   const Bytes b = make_data(3, 1000, rng);
   const std::vector<Bytes> streams = {compress(a, 6, Z_DEFAULT_STRATEGY), compress(b, 6, Z_DEFAULT_STRATEGY)};
-  Bytes out;
+  ScratchBytes out;
   EXPECT_TRUE(join_zlib_streams(streams, {1000, 1000}, &out));
   EXPECT_FALSE(join_zlib_streams(streams, {999, 1000}, &out));
   EXPECT_FALSE(join_zlib_streams(streams, {1000, 1001}, &out));
@@ -227,7 +227,7 @@ TEST(JoinLzw, JoinedStripsDecodeToTheirConcatenation) {
     }
     TIFFClose(tif);
 
-    Bytes joined;
+    ScratchBytes joined;
     ASSERT_TRUE(join_lzw_strips(strips, sizes, &joined)) << l.width;
     PdfImage image;
     image.width = l.width;
@@ -248,7 +248,7 @@ TEST(JoinLzw, RefusesOldStyleAndBrokenStrips) {
   // Old-style (least significant bit first) LZW starts with a Clear code written LSB first.
   EXPECT_FALSE(check_lzw_strip({0x00, 0x01, 0x40, 0x80, 0x01}, 1));
   // A new-style strip: Clear, 'A', 'B', end (9 bits each, most significant bit first).
-  const Bytes ab = {0x80, 0x10, 0x48, 0x50, 0x10};
+  const ScratchBytes ab = {0x80, 0x10, 0x48, 0x50, 0x10};
   EXPECT_TRUE(check_lzw_strip(ab, 2));
   EXPECT_FALSE(check_lzw_strip(ab, 3));                       // decodes to two bytes only
   EXPECT_FALSE(check_lzw_strip({0x80, 0x10, 0x7F, 0xC0}, 2));  // code 511 before it exists
@@ -283,7 +283,7 @@ TEST(JoinG3, RefusesStripsWithoutAnEolPerRowOrStartingTwoDimensional) {
   const std::string eol = "000000000001";
   const Bytes row1d = bits(eol + "1" + "10011");  // EOL, tag 1 (1-D), codes
   const Bytes row2d = bits(eol + "0" + "10011");  // EOL, tag 0 (2-D)
-  Bytes out;
+  ScratchBytes out;
   EXPECT_TRUE(join_g3_strips({row1d, row1d}, {1, 1}, true, &out));
   EXPECT_FALSE(join_g3_strips({row1d, row2d}, {1, 1}, true, &out));
   EXPECT_TRUE(join_g3_strips({row1d, row2d}, {1, 1}, false, &out));  // 1-D data has no tags

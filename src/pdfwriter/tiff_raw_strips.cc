@@ -10,7 +10,7 @@
 namespace tessconv::pdfw {
 
 bool append_raw_strip(TiffFile& file, const TiffPageInfo& info, std::uint32_t strip,
-                      std::vector<std::uint8_t>* out) {
+                      ScratchBytes* out) {
   TIFF* tif = file.tiff();
   const std::uint32_t count = info.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
   if (strip >= count) return false;
@@ -100,7 +100,7 @@ bool walk_every_strip(const PageStrips& page, const std::function<bool(std::uint
 }
 
 void set_predicted_data(PdfImage* image, const TiffPageInfo& info, const PageColor& color,
-                        std::vector<std::uint8_t> coded, const char* filter) {
+                        ScratchBytes coded, const char* filter) {
   image->decode = color.decode;
   image->bits_per_component = info.bits;
   EncodedData& d = image->data;

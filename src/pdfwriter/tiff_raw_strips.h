@@ -18,7 +18,7 @@ namespace tessconv::pdfw {
 // each byte reversed when the page's FillOrder is 2 (every codec reads its data most significant
 // bit first after that). False when the strip cannot be read in full.
 bool append_raw_strip(TiffFile& file, const TiffPageInfo& info, std::uint32_t strip,
-                      std::vector<std::uint8_t>* out);
+                      ScratchBytes* out);
 
 // The stored bytes of a page's first strips, all in memory at once, for the paths that walk the
 // strips side by side before joining them.
@@ -49,7 +49,7 @@ bool walk_every_strip(const PageStrips& page, const std::function<bool(std::uint
 // Sets image->data to `coded`, the page's samples through PDF filter `filter`, with the
 // /DecodeParms of TIFF's horizontal predictor where the page uses it, and the page's /Decode.
 void set_predicted_data(PdfImage* image, const TiffPageInfo& info, const PageColor& color,
-                        std::vector<std::uint8_t> coded, const char* filter);
+                        ScratchBytes coded, const char* filter);
 
 // Strips of one plane, and the rows strip `index` holds.
 std::uint32_t strips_in_plane(const TiffPageInfo& info);

@@ -186,7 +186,7 @@ bool decode_image_samples(const pdfw::PdfImage& image, std::vector<std::uint8_t>
   const pdfw::EncodedData& d = image.data;
   bool ok = false;
   if (d.filter.empty()) {
-    *samples = d.bytes;
+    samples->assign(d.bytes.begin(), d.bytes.end());
     ok = true;
   } else if (d.filter == "CCITTFaxDecode") {
     ok = decode_ccitt(image, samples, error);

@@ -1,0 +1,38 @@
+// Byte buffers that are filled right after they grow.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace tessconv::pdfw {
+
+// A byte vector whose growth leaves the new bytes unset: for buffers that are written right
+// after they grow (zeroing megabytes first would cost as much as filling them).
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <typename U>
+  explicit UninitializedAllocator(const UninitializedAllocator<U>&) {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using ScratchBytes = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
+
+inline bool operator==(const ScratchBytes& a, const std::vector<std::uint8_t>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+}  // namespace tessconv::pdfw
