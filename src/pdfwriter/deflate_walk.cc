@@ -1,5 +1,6 @@
 #include "pdfwriter/deflate_walk.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -42,9 +43,13 @@ class BitReader {
     count_ -= n;
   }
   // At least 48 bits buffered afterwards (zeros past the end): enough for a length or literal
-  // code, its extra bits, a distance code and its extra bits, read unchecked.
-  void ensure() {
-    if (count_ < 48) refill();
+  // code, its extra bits, a distance code and its extra bits, read unchecked. False once the
+  // reader has gone well beyond the data (zero bits past the end still decode to symbols,
+  // further than any code reaches).
+  bool ensure() {
+    if (count_ >= 48) return true;
+    refill();
+    return in_ <= size_ + 16;
   }
   std::uint32_t peek_unchecked(int n) const {
     return static_cast<std::uint32_t>(buf_ & ((std::uint64_t{1} << n) - 1));
@@ -62,9 +67,6 @@ class BitReader {
   }
   std::uint64_t position() const { return std::uint64_t{in_} * 8 - static_cast<std::uint64_t>(count_); }
   bool overrun() const { return position() > std::uint64_t{size_} * 8; }
-  // Zero bits past the end still decode to symbols: a walk that has gone well beyond the data
-  // (further than any code reaches) stops on this.
-  bool far_past_end() const { return in_ > size_ + 16; }
   // Moves to the next byte boundary and returns the byte index there.
   std::size_t align() {
     const std::uint64_t byte = (position() + 7) / 8;
@@ -87,24 +89,22 @@ class BitReader {
   int count_ = 0;
 };
 
-constexpr int kFastBits = 11;
 constexpr int kMaxBits = 15;
 
-// A canonical Huffman code: a table for codes of up to kFastBits bits (indexed by the next bits
-// of the stream, which hold a code bit-reversed), and counts and symbols in code order for the
-// longer ones.
-struct Huffman {
+// A canonical Huffman code: the count of codes of each length and the symbols in code order.
+// What the fast tables below do not cover is decoded from it a bit at a time.
+struct Canonical {
   std::array<std::uint16_t, kMaxBits + 1> count{};
   std::array<std::uint16_t, 288> symbol{};
-  std::array<std::uint16_t, 1u << kFastBits> fast{};  // (symbol << 4) | length; 0: longer code
+  bool empty = true;
 
   // `kind_codes` is the code-length code, which zlib refuses when incomplete; literal/length and
   // distance codes may be incomplete only when they consist of one code of one bit.
   bool build(const std::uint8_t* lengths, int n, bool kind_codes) {
     count.fill(0);
     for (int i = 0; i < n; ++i) ++count[lengths[i]];
-    fast.fill(0);
-    if (count[0] == n) return true;  // no codes: any use of it fails to decode
+    empty = count[0] == n;
+    if (empty) return true;  // no codes: any use of it fails to decode
     int left = 1;
     int max_len = 0;
     for (int len = 1; len <= kMaxBits; ++len) {
@@ -121,40 +121,12 @@ struct Huffman {
     for (int i = 0; i < n; ++i) {
       if (lengths[i]) symbol[offset[lengths[i]]++] = static_cast<std::uint16_t>(i);
     }
-    // Fast table: walk the codes in canonical order.
-    std::uint32_t code = 0;
-    int index = 0;
-    for (int len = 1; len <= kFastBits; ++len) {
-      for (int k = 0; k < count[len]; ++k, ++code, ++index) {
-        // The stream holds the code's bits first bit first: reverse them for the lookup.
-        std::uint32_t rev = 0;
-        for (int b = 0; b < len; ++b) rev |= ((code >> b) & 1u) << (len - 1 - b);
-        const auto entry = static_cast<std::uint16_t>((symbol[index] << 4) | len);
-        for (std::uint32_t fill = rev; fill < (1u << kFastBits); fill += 1u << len) fast[fill] = entry;
-      }
-      code <<= 1;
-    }
     return true;
   }
 
-  // Decodes one symbol after in.ensure(); -1 for a bit pattern that is no code.
-  int decode_ensured(BitReader& in) const {
-    const std::uint16_t e = fast[in.peek_unchecked(kFastBits)];
-    if (e != 0) {
-      in.drop(e & 15);
-      return e >> 4;
-    }
-    return decode(in);
-  }
-
-  // Decodes one symbol; -1 for a bit pattern that is no code.
+  // Decodes one symbol a bit at a time; -1 for a bit pattern that is no code.
   int decode(BitReader& in) const {
-    const std::uint16_t e = fast[in.peek(kFastBits)];
-    if (e != 0) {
-      in.drop(e & 15);
-      return e >> 4;
-    }
-    // Longer codes, one bit at a time in canonical order.
+    if (empty) return -1;
     int code = 0;
     int first = 0;
     int index = 0;
@@ -169,6 +141,25 @@ struct Huffman {
     }
     return -1;
   }
+
+  // Fills `table` (2^bits entries, indexed by the next `bits` bits of the stream, which hold a
+  // code bit-reversed) with (symbol << 4) | length for every code of up to `bits` bits; the
+  // entries no such code starts stay 0.
+  void fill_table(int bits, std::uint16_t* table) const {
+    std::fill(table, table + (std::size_t{1} << bits), std::uint16_t{0});
+    if (empty) return;
+    std::uint32_t code = 0;
+    int index = 0;
+    for (int len = 1; len <= bits; ++len) {
+      for (int k = 0; k < count[len]; ++k, ++code, ++index) {
+        std::uint32_t rev = 0;
+        for (int b = 0; b < len; ++b) rev |= ((code >> b) & 1u) << (len - 1 - b);
+        const auto entry = static_cast<std::uint16_t>((symbol[index] << 4) | len);
+        for (std::uint32_t fill = rev; fill < (1u << bits); fill += 1u << len) table[fill] = entry;
+      }
+      code <<= 1;
+    }
+  }
 };
 
 constexpr std::array<std::uint16_t, 29> kLengthBase = {
@@ -182,24 +173,109 @@ constexpr std::array<std::uint16_t, 30> kDistBase = {
 constexpr std::array<std::uint8_t, 30> kDistExtra = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
                                                      6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-bool walk_codes(BitReader& in, const Huffman& lit, const Huffman& dist, std::uint64_t max,
-                std::uint64_t* decoded) {
+// The walk's tables for one block. Literals are only counted, never produced, so one lookup in
+// the literal/length table takes every whole literal code among the next kLitBits bits at once
+// (scanned data and prediction residuals code most literals in 4 to 6 bits).
+//   literal run:  kRun   | count << 8 | bits
+//   length code:  kLength | base << 16 | extra bits << 4 | code bits
+//   end of block: kEnd   | code bits
+//   0: a longer code, or none: decoded from the canonical code.
+// Distance entries: base << 8 | extra bits << 4 | code bits; 0 as above.
+constexpr int kLitBits = 12;
+constexpr int kDistBits = 10;
+constexpr std::uint32_t kRun = 1u << 31;
+constexpr std::uint32_t kLength = 1u << 30;
+constexpr std::uint32_t kEnd = 1u << 29;
+
+struct BlockCodes {
+  Canonical lit;
+  Canonical dist;
+  std::array<std::uint32_t, 1u << kLitBits> lit_table;
+  std::array<std::uint32_t, 1u << kDistBits> dist_table;
+
+  void fill_tables() {
+    std::array<std::uint16_t, 1u << kLitBits> single;
+    lit.fill_table(kLitBits, single.data());
+    for (std::uint32_t i = 0; i < single.size(); ++i) {
+      const std::uint32_t e = single[i];
+      const std::uint32_t sym = e >> 4;
+      const std::uint32_t len = e & 15;
+      if (e == 0 || sym > 285) {
+        lit_table[i] = 0;  // 286 and 287: the slow path refuses them
+      } else if (sym == 256) {
+        lit_table[i] = kEnd | len;
+      } else if (sym > 256) {
+        lit_table[i] = kLength | std::uint32_t{kLengthBase[sym - 257]} << 16 |
+                       std::uint32_t{kLengthExtra[sym - 257]} << 4 | len;
+      } else {
+        // The literals that follow within the window: an entry of the single table for the
+        // remaining bits is exact when its code fits in them.
+        std::uint32_t bits = len;
+        std::uint32_t count = 1;
+        for (;;) {
+          const std::uint32_t next = single[i >> bits];
+          const std::uint32_t next_len = next & 15;
+          if (next == 0 || (next >> 4) > 255 || next_len > kLitBits - bits) break;
+          bits += next_len;
+          ++count;
+        }
+        lit_table[i] = kRun | count << 8 | bits;
+      }
+    }
+    std::array<std::uint16_t, 1u << kDistBits> dsingle;
+    dist.fill_table(kDistBits, dsingle.data());
+    for (std::uint32_t i = 0; i < dsingle.size(); ++i) {
+      const std::uint32_t e = dsingle[i];
+      const std::uint32_t sym = e >> 4;
+      dist_table[i] = e == 0 || sym >= 30
+                          ? 0
+                          : std::uint32_t{kDistBase[sym]} << 8 |
+                                std::uint32_t{kDistExtra[sym]} << 4 | (e & 15);
+    }
+  }
+};
+
+bool walk_codes(BitReader& in, const BlockCodes& codes, std::uint64_t max, std::uint64_t* decoded) {
   std::uint64_t out = *decoded;
   for (;;) {
-    in.ensure();
-    if (in.far_past_end()) return false;
-    const int sym = lit.decode_ensured(in);
-    if (sym < 256) {
-      if (sym < 0 || ++out > max) return false;
+    if (!in.ensure()) return false;
+    const std::uint32_t e = codes.lit_table[in.peek_unchecked(kLitBits)];
+    if (e & kRun) {
+      in.drop(static_cast<int>(e & 0xFF));
+      out += (e >> 8) & 0xF;
       continue;
     }
-    if (sym == 256) break;
-    const int l = sym - 257;
-    if (l >= 29) return false;
-    const std::uint64_t length = kLengthBase[l] + in.take_unchecked(kLengthExtra[l]);
-    const int d = dist.decode_ensured(in);
-    if (d < 0 || d >= 30) return false;
-    const std::uint64_t distance = kDistBase[d] + in.take_unchecked(kDistExtra[d]);
+    std::uint64_t length = 0;
+    if (e & kLength) {
+      in.drop(static_cast<int>(e & 15));
+      length = ((e >> 16) & 0x1FF) + in.take_unchecked(static_cast<int>((e >> 4) & 15));
+    } else if (e & kEnd) {
+      in.drop(static_cast<int>(e & 15));
+      break;
+    } else {
+      const int sym = codes.lit.decode(in);
+      if (sym < 0) return false;
+      if (sym < 256) {
+        ++out;
+        continue;
+      }
+      if (sym == 256) break;
+      const int l = sym - 257;
+      if (l >= 29) return false;
+      in.ensure();
+      length = kLengthBase[l] + in.take_unchecked(kLengthExtra[l]);
+    }
+    const std::uint32_t d = codes.dist_table[in.peek_unchecked(kDistBits)];
+    std::uint64_t distance = 0;
+    if (d != 0) {
+      in.drop(static_cast<int>(d & 15));
+      distance = (d >> 8) + in.take_unchecked(static_cast<int>((d >> 4) & 15));
+    } else {
+      const int sym = codes.dist.decode(in);
+      if (sym < 0 || sym >= 30) return false;
+      in.ensure();
+      distance = kDistBase[sym] + in.take_unchecked(kDistExtra[sym]);
+    }
     if (distance > out) return false;  // before the start of the stream
     out += length;
     if (out > max) return false;
@@ -209,7 +285,7 @@ bool walk_codes(BitReader& in, const Huffman& lit, const Huffman& dist, std::uin
   return true;
 }
 
-bool fixed_codes(Huffman* lit, Huffman* dist) {
+bool fixed_codes(BlockCodes* codes) {
   std::array<std::uint8_t, 288> l{};
   for (int i = 0; i < 144; ++i) l[i] = 8;
   for (int i = 144; i < 256; ++i) l[i] = 9;
@@ -217,10 +293,12 @@ bool fixed_codes(Huffman* lit, Huffman* dist) {
   for (int i = 280; i < 288; ++i) l[i] = 8;
   std::array<std::uint8_t, 32> d{};  // 30 and 31 are codes too, though no distance
   d.fill(5);
-  return lit->build(l.data(), 288, false) && dist->build(d.data(), 32, false);
+  if (!codes->lit.build(l.data(), 288, false) || !codes->dist.build(d.data(), 32, false)) return false;
+  codes->fill_tables();
+  return true;
 }
 
-bool dynamic_codes(BitReader& in, Huffman* lit, Huffman* dist) {
+bool dynamic_codes(BitReader& in, BlockCodes* codes) {
   const int nlen = static_cast<int>(in.bits(5)) + 257;
   const int ndist = static_cast<int>(in.bits(5)) + 1;
   const int ncode = static_cast<int>(in.bits(4)) + 4;
@@ -229,7 +307,7 @@ bool dynamic_codes(BitReader& in, Huffman* lit, Huffman* dist) {
                                                          11, 4,  12, 3, 13, 2, 14, 1, 15};
   std::array<std::uint8_t, 19> code_lengths{};
   for (int i = 0; i < ncode; ++i) code_lengths[kOrder[i]] = static_cast<std::uint8_t>(in.bits(3));
-  Huffman lencode;
+  Canonical lencode;
   if (!lencode.build(code_lengths.data(), 19, true)) return false;
   std::array<std::uint8_t, 286 + 30> lengths{};
   int i = 0;
@@ -255,7 +333,12 @@ bool dynamic_codes(BitReader& in, Huffman* lit, Huffman* dist) {
     while (repeat--) lengths[i++] = value;
   }
   if (in.overrun() || lengths[256] == 0) return false;  // no end-of-block code
-  return lit->build(lengths.data(), nlen, false) && dist->build(lengths.data() + nlen, ndist, false);
+  if (!codes->lit.build(lengths.data(), nlen, false) ||
+      !codes->dist.build(lengths.data() + nlen, ndist, false)) {
+    return false;
+  }
+  codes->fill_tables();
+  return true;
 }
 
 }  // namespace
@@ -264,8 +347,7 @@ bool walk_deflate(const std::uint8_t* data, std::size_t size, std::uint64_t max_
                   DeflateWalk* walk) {
   BitReader in(data, size);
   DeflateWalk w;
-  Huffman lit;
-  Huffman dist;
+  BlockCodes codes;
   for (;;) {
     const std::uint64_t header = in.position();
     const std::uint32_t last = in.bits(1);
@@ -280,8 +362,8 @@ bool walk_deflate(const std::uint8_t* data, std::size_t size, std::uint64_t max_
       w.decoded += len;
       if (w.decoded > max_decoded) return false;
     } else if (type == 1 || type == 2) {
-      if (type == 1 ? !fixed_codes(&lit, &dist) : !dynamic_codes(in, &lit, &dist)) return false;
-      if (!walk_codes(in, lit, dist, max_decoded, &w.decoded)) return false;
+      if (type == 1 ? !fixed_codes(&codes) : !dynamic_codes(in, &codes)) return false;
+      if (!walk_codes(in, codes, max_decoded, &w.decoded)) return false;
     } else {
       return false;
     }
