@@ -127,11 +127,11 @@ bool pass_flate_through(TiffFile& file, const TiffPageInfo& info, const PageColo
       return false;
     }
   } else {
-    // The strips are walked side by side (each walk is independent), then joined in order.
+    // The strips are walked side by side (each walk is independent), from the first ones read
+    // on, then joined in order.
     PageStrips page;
-    if (!page.read(file, info, strips)) return false;
     std::vector<ZlibStreamWalk> walks(strips);
-    if (!walk_every_strip(page, [&](std::uint32_t s) {
+    if (!page.read_and_walk(file, info, strips, [&](std::uint32_t s) {
           return walk_zlib_stream(page.data(s), page.size(s), row_bytes * rows_in_strip(info, s), &walks[s]);
         })) {
       return false;

@@ -47,7 +47,8 @@ void HelperThread::serve() {
   }
 }
 
-bool HelperThread::run_each(std::size_t count, const std::function<void(std::size_t)>& work) {
+bool HelperThread::run_each(std::size_t count, const std::function<void(std::size_t)>& work,
+                            const std::function<void()>& first_here) {
   std::atomic<std::size_t> next{0};
   std::atomic<bool> short_of_memory{false};
   // Indices are taken in runs, so that the two threads do not write next to each other's
@@ -72,17 +73,27 @@ bool HelperThread::run_each(std::size_t count, const std::function<void(std::siz
     job_ = take_indices;
   }
   wake_.notify_all();
+  if (first_here) {
+    try {
+      first_here();
+    } catch (const std::bad_alloc&) {
+      short_of_memory = true;
+      next = count;
+    }
+  }
   take_indices();
   std::unique_lock<std::mutex> lock(mutex_);
   wake_.wait(lock, [&] { return !job_; });
   return !short_of_memory;
 }
 
-bool run_each_index(std::size_t count, const std::function<void(std::size_t)>& work) {
+bool run_each_index(std::size_t count, const std::function<void(std::size_t)>& work,
+                    const std::function<void()>& first_here) {
   if (count > 1) {
-    if (HelperThread* helper = HelperThread::get()) return helper->run_each(count, work);
+    if (HelperThread* helper = HelperThread::get()) return helper->run_each(count, work, first_here);
   }
   try {
+    if (first_here) first_here();
     for (std::size_t i = 0; i < count; ++i) work(i);
   } catch (const std::bad_alloc&) {
     return false;

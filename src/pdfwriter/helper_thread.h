@@ -24,8 +24,10 @@ class HelperThread {
   // Calls work(i) once for every i in [0, count), on the calling thread and the helper at once,
   // each taking the next index as it comes free. False when a call ran out of memory
   // (std::bad_alloc); any other exception from `work` ends the process, so work must not throw
-  // anything else. Not reentrant: one caller at a time.
-  bool run_each(std::size_t count, const std::function<void(std::size_t)>& work);
+  // anything else. Not reentrant: one caller at a time. `first_here`, when given, runs on the
+  // calling thread before it takes any index (the helper starts on the indices at once).
+  bool run_each(std::size_t count, const std::function<void(std::size_t)>& work,
+                const std::function<void()>& first_here = {});
 
  private:
   HelperThread();
@@ -39,7 +41,9 @@ class HelperThread {
 };
 
 // Calls work(i) for every i in [0, count): on two threads when there is a helper and more than
-// one index, else here. False when a call ran out of memory.
-bool run_each_index(std::size_t count, const std::function<void(std::size_t)>& work);
+// one index, else here; `first_here`, when given, runs here before this thread takes an index.
+// False when a call ran out of memory.
+bool run_each_index(std::size_t count, const std::function<void(std::size_t)>& work,
+                    const std::function<void()>& first_here = {});
 
 }  // namespace tessconv::pdfw

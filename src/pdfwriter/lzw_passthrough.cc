@@ -165,11 +165,11 @@ bool pass_lzw_through(TiffFile& file, const TiffPageInfo& info, const PageColor&
     if (!append_raw_strip(file, info, 0, &coded)) return false;
     if (!check_lzw_strip(coded, row_bytes * info.height)) return false;
   } else {
-    // The strips are walked side by side (each walk is independent), then joined in order.
+    // The strips are walked side by side (each walk is independent), from the first ones read
+    // on, then joined in order.
     PageStrips page;
-    if (!page.read(file, info, strips)) return false;
     std::vector<LzwStripWalk> walks(strips);
-    if (!walk_every_strip(page, [&](std::uint32_t s) {
+    if (!page.read_and_walk(file, info, strips, [&](std::uint32_t s) {
           return walk_lzw_strip(page.data(s), page.size(s), row_bytes * rows_in_strip(info, s), &walks[s]);
         })) {
       return false;

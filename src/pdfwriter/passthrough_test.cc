@@ -307,6 +307,73 @@ TEST(PassThroughStripOrder, StripsStoredBackwardsJoinInPageOrder) {
   }
 }
 
+// Sets the byte count of a page's last strip in the file (a StripByteCounts array of LONGs
+// stored outside the first directory), so that the strips claim more than the file holds.
+bool claim_more_for_last_strip(const std::string& path, std::uint32_t extra) {
+  std::string file = test::read_file(path);
+  if (file.size() < 8 || file[0] != 'I') return false;
+  const auto byte = [&](std::size_t at) { return static_cast<std::uint32_t>(static_cast<unsigned char>(file[at])); };
+  const auto u16 = [&](std::size_t at) { return byte(at) | byte(at + 1) << 8; };
+  const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+  const std::uint32_t ifd = u32(4);
+  for (std::uint32_t e = 0, n = u16(ifd); e < n; ++e) {
+    const std::size_t entry = ifd + 2 + 12 * e;
+    if (u16(entry) != TIFFTAG_STRIPBYTECOUNTS || u16(entry + 2) != TIFF_LONG || u32(entry + 4) < 2) continue;
+    const std::size_t last = u32(entry + 8) + 4 * (u32(entry + 4) - 1);
+    const std::uint32_t count = u32(last) + extra;
+    for (int b = 0; b < 4; ++b) file[last + b] = static_cast<char>((count >> (8 * b)) & 0xFF);
+    test::write_file(path, file);
+    return true;
+  }
+  return false;
+}
+
+// Strips read in pieces while the first are walked: a page of several hundred kilobytes of
+// coded strips joins to the page's samples; one whose last strip runs past the end of the file,
+// or whose middle strip is damaged, is not passed through.
+TEST(PassThroughLongPage, StripsWalkedWhileReadJoinOrRefuseTheirPage) {
+  for (const std::uint16_t compression : {std::uint16_t{COMPRESSION_LZW}, std::uint16_t{COMPRESSION_ADOBE_DEFLATE}}) {
+    const char* filter = compression == COMPRESSION_LZW ? "LZWDecode" : "FlateDecode";
+    test::TempDir dir;
+    TiffPageSpec page_spec = page(1024, 1200, 8, 1, PHOTOMETRIC_MINISBLACK, compression, 16);
+    // Noise: the coded strips are about as large as the samples, over a megabyte.
+    std::uint32_t seed = 12345;
+    page_spec.samples.resize(std::size_t{1024} * 1200);
+    for (auto& b : page_spec.samples) b = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    const std::string good = dir.file("good.tif");
+    ASSERT_TRUE(test::write_tiff(good, {page_spec}));
+    PdfImage image;
+    std::string error;
+    ASSERT_TRUE(load_tiff_page(good, 1, ImportOptions{}, &image, &error)) << error;
+    ASSERT_EQ(image.data.filter, filter);
+    ASSERT_GT(image.data.bytes.size(), std::size_t{1} << 20);
+    Bytes samples;
+    ASSERT_TRUE(test::decode_image_samples(image, &samples, &error)) << error;
+    EXPECT_TRUE(samples == page_spec.samples) << filter;
+
+    const std::string cut = dir.file("cut.tif");
+    ASSERT_TRUE(test::write_tiff(cut, {page_spec}));
+    ASSERT_TRUE(claim_more_for_last_strip(cut, 300000));
+    PdfImage cut_image;
+    EXPECT_FALSE(load_tiff_page(cut, 1, ImportOptions{}, &cut_image, &error) && cut_image.data.filter == filter)
+        << filter << ": strips the file does not hold were passed through";
+
+    const std::string damaged = dir.file("damaged.tif");
+    ASSERT_TRUE(test::write_tiff(damaged, {page_spec}));
+    TIFF* tif = TIFFOpen(damaged.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    const std::uint64_t middle = TIFFGetStrileOffset(tif, TIFFNumberOfStrips(tif) / 2);
+    TIFFClose(tif);
+    std::string file = test::read_file(damaged);
+    file.replace(static_cast<std::size_t>(middle), 64, 64, '\xFF');
+    test::write_file(damaged, file);
+    PdfImage damaged_image;
+    EXPECT_FALSE(load_tiff_page(damaged, 1, ImportOptions{}, &damaged_image, &error) &&
+                 damaged_image.data.filter == filter)
+        << filter << ": a damaged strip was passed through";
+  }
+}
+
 // Fax data libtiff reads only with warnings (rows of the wrong length, rows cut short by a run of
 // zeros): readers would each make something else of it, so it is not passed through but coded
 // afresh from what libtiff decodes.

@@ -1,7 +1,9 @@
 #include "pdfwriter/tiff_raw_strips.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 #include "pdfwriter/helper_thread.h"
 #include "pdfwriter/import_limits.h"
@@ -30,12 +32,15 @@ bool append_raw_strip(TiffFile& file, const TiffPageInfo& info, std::uint32_t st
   return true;
 }
 
-bool PageStrips::read(TiffFile& file, const TiffPageInfo& info, std::uint32_t count) {
+bool PageStrips::plan(TiffFile& file, const TiffPageInfo& info, std::uint32_t count) {
   TIFF* tif = file.tiff();
   bytes_.clear();
   start_.clear();
   size_.clear();
   total_ = 0;
+  span_first_ = 0;
+  one_span_ = false;
+  reverse_bits_ = info.fill_order == FILLORDER_LSB2MSB;
   if (info.tiled || count == 0 || count > TIFFNumberOfStrips(tif)) return false;
   std::uint64_t first = UINT64_MAX;
   std::uint64_t end = 0;
@@ -54,39 +59,59 @@ bool PageStrips::read(TiffFile& file, const TiffPageInfo& info, std::uint32_t co
   size_.resize(count);
   // One read of the span when the strips follow each other with little or nothing between.
   const std::uint64_t span = end - first;
-  if (ascending && span <= total_ + total_ / 8 + 4096) {
+  one_span_ = ascending && span <= total_ + total_ / 8 + 4096;
+  if (one_span_) {
+    span_first_ = first;
     bytes_.resize(static_cast<std::size_t>(span));
-    thandle_t handle = TIFFClientdata(tif);
-    if (TIFFGetSeekProc(tif)(handle, first, SEEK_SET) != first) return false;
-    std::size_t done = 0;
-    while (done < bytes_.size()) {
-      const tmsize_t got = TIFFGetReadProc(tif)(
-          handle, bytes_.data() + done, static_cast<tmsize_t>(bytes_.size() - done));
-      if (got <= 0) return false;  // the file is shorter than its strips say
-      done += static_cast<std::size_t>(got);
-    }
     for (std::uint32_t s = 0; s < count; ++s) {
       start_[s] = static_cast<std::size_t>(TIFFGetStrileOffset(tif, s) - first);
       size_[s] = static_cast<std::size_t>(TIFFGetStrileByteCount(tif, s));
     }
   } else {
     bytes_.resize(static_cast<std::size_t>(total_));
-    std::size_t at = 0;
-    for (std::uint32_t s = 0; s < count; ++s) {
-      const std::uint64_t size = TIFFGetStrileByteCount(tif, s);
-      if (TIFFReadRawStrip(tif, s, bytes_.data() + at, static_cast<tmsize_t>(size)) !=
-          static_cast<tmsize_t>(size)) {
-        return false;
-      }
-      start_[s] = at;
-      size_[s] = static_cast<std::size_t>(size);
-      at += static_cast<std::size_t>(size);
-    }
-  }
-  if (info.fill_order == FILLORDER_LSB2MSB) {
-    TIFFReverseBits(bytes_.data(), static_cast<tmsize_t>(bytes_.size()));
   }
   return true;
+}
+
+bool PageStrips::read_span(TiffFile& file, const std::function<void(std::size_t)>& progress) {
+  TIFF* tif = file.tiff();
+  thandle_t handle = TIFFClientdata(tif);
+  if (TIFFGetSeekProc(tif)(handle, span_first_, SEEK_SET) != span_first_) return false;
+  // In pieces, so that what is in can be worked on while the rest is read.
+  constexpr std::size_t kPiece = 256 * 1024;
+  std::size_t done = 0;
+  while (done < bytes_.size()) {
+    const std::size_t want = std::min(kPiece, bytes_.size() - done);
+    const tmsize_t got =
+        TIFFGetReadProc(tif)(handle, bytes_.data() + done, static_cast<tmsize_t>(want));
+    if (got <= 0) return false;  // the file is shorter than its strips say
+    if (reverse_bits_) TIFFReverseBits(bytes_.data() + done, got);
+    done += static_cast<std::size_t>(got);
+    if (progress) progress(done);
+  }
+  return true;
+}
+
+bool PageStrips::read_each(TiffFile& file) {
+  TIFF* tif = file.tiff();
+  std::size_t at = 0;
+  for (std::uint32_t s = 0; s < count(); ++s) {
+    const std::uint64_t size = TIFFGetStrileByteCount(tif, s);
+    if (TIFFReadRawStrip(tif, s, bytes_.data() + at, static_cast<tmsize_t>(size)) !=
+        static_cast<tmsize_t>(size)) {
+      return false;
+    }
+    start_[s] = at;
+    size_[s] = static_cast<std::size_t>(size);
+    at += static_cast<std::size_t>(size);
+  }
+  if (reverse_bits_) TIFFReverseBits(bytes_.data(), static_cast<tmsize_t>(bytes_.size()));
+  return true;
+}
+
+bool PageStrips::read(TiffFile& file, const TiffPageInfo& info, std::uint32_t count) {
+  if (!plan(file, info, count)) return false;
+  return one_span_ ? read_span(file, {}) : read_each(file);
 }
 
 bool walk_every_strip(const PageStrips& page, const std::function<bool(std::uint32_t)>& walk) {
@@ -97,6 +122,35 @@ bool walk_every_strip(const PageStrips& page, const std::function<bool(std::uint
     return false;
   }
   return std::all_of(good.begin(), good.end(), [](char ok) { return ok != 0; });
+}
+
+bool PageStrips::read_and_walk(TiffFile& file, const TiffPageInfo& info, std::uint32_t count,
+                               const std::function<bool(std::uint32_t)>& walk) {
+  if (!plan(file, info, count)) return false;
+  if (!one_span_) return read_each(file) && walk_every_strip(*this, walk);
+  // The bytes read so far, and whether the reading is over (then `in` holds all there is).
+  std::atomic<std::size_t> in{0};
+  std::atomic<bool> over{false};
+  bool read_ok = false;
+  std::vector<char> good(count, 0);
+  const auto read_here = [&] {
+    struct Over {
+      std::atomic<bool>* over;
+      ~Over() { over->store(true, std::memory_order_release); }
+    } mark_over{&over};
+    read_ok = read_span(file, [&](std::size_t done) { in.store(done, std::memory_order_release); });
+  };
+  const auto walk_strip = [&](std::size_t s) {
+    const std::size_t end = start_[s] + size_[s];
+    while (in.load(std::memory_order_acquire) < end) {
+      // Once the reading is over, what is not in never comes.
+      if (over.load(std::memory_order_acquire) && in.load(std::memory_order_acquire) < end) return;
+      std::this_thread::yield();
+    }
+    good[s] = walk(static_cast<std::uint32_t>(s));
+  };
+  if (!run_each_index(count, walk_strip, read_here)) return false;
+  return read_ok && std::all_of(good.begin(), good.end(), [](char ok) { return ok != 0; });
 }
 
 void set_predicted_data(PdfImage* image, const TiffPageInfo& info, const PageColor& color,

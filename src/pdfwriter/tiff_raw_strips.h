@@ -29,6 +29,11 @@ class PageStrips {
   // a strip. False when a strip is empty or cannot be read in full, or the strips together are
   // larger than a page may decode to.
   bool read(TiffFile& file, const TiffPageInfo& info, std::uint32_t count);
+  // Reads as read() does and calls walk(strip) for every strip (each walk must be independent
+  // of the others): on the helper thread as soon as a strip's bytes are in, while the rest are
+  // still being read here, then on both threads. False when the reading or a walk fails.
+  bool read_and_walk(TiffFile& file, const TiffPageInfo& info, std::uint32_t count,
+                     const std::function<bool(std::uint32_t)>& walk);
   std::uint32_t count() const { return static_cast<std::uint32_t>(start_.size()); }
   const std::uint8_t* data(std::uint32_t strip) const { return bytes_.data() + start_[strip]; }
   std::size_t size(std::uint32_t strip) const { return size_[strip]; }
@@ -36,7 +41,17 @@ class PageStrips {
   std::uint64_t total() const { return total_; }
 
  private:
+  // Sizes the buffer and finds where each strip goes; false as read() is.
+  bool plan(TiffFile& file, const TiffPageInfo& info, std::uint32_t count);
+  // The strips as one span of the file, `progress` told the bytes in after each piece.
+  bool read_span(TiffFile& file, const std::function<void(std::size_t)>& progress);
+  // The strips one by one, packed in order.
+  bool read_each(TiffFile& file);
+
   ScratchBytes bytes_;
+  std::uint64_t span_first_ = 0;
+  bool one_span_ = false;
+  bool reverse_bits_ = false;
   std::vector<std::size_t> start_;
   std::vector<std::size_t> size_;
   std::uint64_t total_ = 0;
