@@ -80,14 +80,23 @@ void write_info(PDF* p, int number) {
   p->objects.write_object(number, body);
 }
 
+// Page contents shorter than this go into the file as they are.
+constexpr std::size_t kCompressedContentBytes = 256;
+
 void write_page(PDF* p) {
   OpenPage& page = *p->page;
   int content_object = 0;
   if (!page.content.empty()) {
-    ScratchBytes data = p->flate->compress(
-        reinterpret_cast<const std::uint8_t*>(page.content.data()), page.content.size());
+    const auto* text = reinterpret_cast<const std::uint8_t*>(page.content.data());
     content_object = p->objects.reserve();
-    p->objects.write_stream(content_object, "/Filter /FlateDecode", data.data(), data.size());
+    if (page.content.size() < kCompressedContentBytes) {
+      // A line or two placing an image: compressed it would only grow.
+      ScratchBytes data(text, text + page.content.size());
+      p->objects.write_stream(content_object, "", data.data(), data.size());
+    } else {
+      ScratchBytes data = p->flate->compress(text, page.content.size());
+      p->objects.write_stream(content_object, "/Filter /FlateDecode", data.data(), data.size());
+    }
   }
   std::string body = "<< /Type /Page /Parent " + std::to_string(p->pages_object) +
                      " 0 R /MediaBox [0 0 ";

@@ -74,6 +74,14 @@ TEST(PdfDocument, WritesTheRequestedVersionWithCatalogPagesAndOpenAction) {
               (std::vector<double>{0, 0, 40, 20}));
     EXPECT_EQ(test::media_box(pages[1]),
               (std::vector<double>{0, 0, 10, 30}));
+    // A page's few placing operators are stored as they are: compressed they would only grow.
+    QPDFObjectHandle contents = pages[0].getObjectHandle().getKey("/Contents");
+    ASSERT_TRUE(contents.isStream());
+    EXPECT_FALSE(contents.getDict().hasKey("/Filter"));
+    const auto text = contents.getRawStreamData();
+    const std::string operators(reinterpret_cast<const char*>(text->getBuffer()), text->getSize());
+    EXPECT_NE(operators.find(" cm"), std::string::npos) << operators;
+    EXPECT_NE(operators.find(" Do"), std::string::npos) << operators;
     // Opens at the first page with the page's height fitted to the window.
     QPDFObjectHandle action = pdf.getRoot().getKey("/OpenAction");
     ASSERT_TRUE(action.isArray());

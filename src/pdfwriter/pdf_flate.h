@@ -22,7 +22,8 @@ class FlateCompressor {
   ScratchBytes compress(const std::uint8_t* data, std::size_t size);
 
  private:
-  libdeflate_compressor* compressor_;
+  int level_;
+  libdeflate_compressor* compressor_ = nullptr;
 };
 
 }  // namespace tessconv::pdfw
