@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <thread>
 
 #include "pdfwriter/helper_thread.h"
 #include "pdfwriter/import_limits.h"
@@ -128,24 +127,34 @@ bool PageStrips::read_and_walk(TiffFile& file, const TiffPageInfo& info, std::ui
                                const std::function<bool(std::uint32_t)>& walk) {
   if (!plan(file, info, count)) return false;
   if (!one_span_) return read_each(file) && walk_every_strip(*this, walk);
-  // The bytes read so far, and whether the reading is over (then `in` holds all there is).
-  std::atomic<std::size_t> in{0};
-  std::atomic<bool> over{false};
+  // The bytes read so far, with kOver set once the reading has ended (then that is all there
+  // is). A walk waiting for its strip sleeps until the next piece is in.
+  constexpr std::uint64_t kOver = std::uint64_t{1} << 63;
+  std::atomic<std::uint64_t> in{0};
   bool read_ok = false;
   std::vector<char> good(count, 0);
   const auto read_here = [&] {
+    std::uint64_t done = 0;
     struct Over {
-      std::atomic<bool>* over;
-      ~Over() { over->store(true, std::memory_order_release); }
-    } mark_over{&over};
-    read_ok = read_span(file, [&](std::size_t done) { in.store(done, std::memory_order_release); });
+      std::atomic<std::uint64_t>* in;
+      const std::uint64_t* done;
+      ~Over() {
+        in->store(*done | kOver, std::memory_order_release);
+        in->notify_all();
+      }
+    } mark_over{&in, &done};
+    read_ok = read_span(file, [&](std::size_t bytes) {
+      done = bytes;
+      in.store(done, std::memory_order_release);
+      in.notify_all();
+    });
   };
   const auto walk_strip = [&](std::size_t s) {
-    const std::size_t end = start_[s] + size_[s];
-    while (in.load(std::memory_order_acquire) < end) {
-      // Once the reading is over, what is not in never comes.
-      if (over.load(std::memory_order_acquire) && in.load(std::memory_order_acquire) < end) return;
-      std::this_thread::yield();
+    const std::uint64_t end = start_[s] + size_[s];
+    for (std::uint64_t now = in.load(std::memory_order_acquire); (now & ~kOver) < end;
+         now = in.load(std::memory_order_acquire)) {
+      if (now & kOver) return;  // never to come
+      in.wait(now, std::memory_order_acquire);
     }
     good[s] = walk(static_cast<std::uint32_t>(s));
   };
