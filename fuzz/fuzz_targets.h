@@ -27,6 +27,8 @@ int load_image_target(const std::uint8_t* data, std::size_t size);
 // The bytes choose a page size and fax coding, then hold coded fax data (see the target): the
 // fax reader and the Group 4 strip join must keep their invariants on it.
 int fax_reader_target(const std::uint8_t* data, std::size_t size);
+// The bytes are raw deflate data: the deflate walker must agree with zlib's inflate.
+int deflate_walk_target(const std::uint8_t* data, std::size_t size);
 
 // A folder of this process for the files the targets write, created on first use and removed
 // at exit. It is made under $TESSCONV_FUZZ_SCRATCH when that is set, else /dev/shm (memory, so

@@ -29,6 +29,7 @@ const Target kPageCount{"page_count", page_count_target};
 const Target kPageCopier{"page_copier", page_copier_target};
 const Target kLoadImage{"load_image", load_image_target};
 const Target kFaxReader{"fax_reader", fax_reader_target};
+const Target kDeflateWalk{"deflate_walk", deflate_walk_target};
 
 std::string target_name(const ::testing::TestParamInfo<Target>& param_info) {
   return param_info.param.name;
@@ -66,7 +67,7 @@ TEST_P(RecordedInputs, RunClean) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, RecordedInputs,
                          ::testing::Values(kCommandLine, kPageCount, kPageCopier, kLoadImage,
-                                           kFaxReader),
+                                           kFaxReader, kDeflateWalk),
                          target_name);
 
 class CorpusFiles : public ::testing::TestWithParam<Target> {};

@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${1:-60}"
-harnesses="${TESSCONV_FUZZ_HARNESSES:-command_line page_count page_copier load_image fax_reader}"
+harnesses="${TESSCONV_FUZZ_HARNESSES:-command_line page_count page_copier load_image fax_reader deflate_walk}"
 jobs="${TESSCONV_FUZZ_JOBS:-1}"
 corpus="${TESSCONV_CORPUS_DIR:-$(pwd)/../shared/corpus}"
 
@@ -60,8 +60,8 @@ for h in $harnesses; do
     command_line)
       options=(-dict="$root/fuzz/command_line.dict" -max_len=70000)
       ;;
-    fax_reader)
-      options=(-max_len=65536)  # coded fax data alone: no TIFF seeds or dictionary
+    fax_reader | deflate_walk)
+      options=(-max_len=65536)  # coded data alone: no TIFF seeds or dictionary
       ;;
     *)
       options=(-dict="$root/fuzz/tiff.dict" -max_len=1048576)
