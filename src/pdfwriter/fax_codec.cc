@@ -108,7 +108,7 @@ struct RunEntry {
   std::uint16_t run = 0;
   std::uint8_t length = 0;
 };
-struct ModeEntry {
+struct alignas(4) ModeEntry {  // aligned: one load, not three
   Mode mode = Mode::invalid;
   std::int8_t delta = 0;
   std::uint8_t length = 0;
@@ -224,8 +224,10 @@ class BitReader {
 
 // One run of the given colour, its make-up codes and its terminating code: false for an invalid
 // code or a run longer than `limit`.
-bool read_run(BitReader& in, const std::array<RunEntry, 1U << kRunBits>& table, std::uint32_t limit,
-              std::uint32_t* run) {
+// Inlined into the row readers, so that their copy of the reader stays in registers.
+inline __attribute__((always_inline)) bool read_run(
+    BitReader& in, const std::array<RunEntry, 1U << kRunBits>& table, std::uint32_t limit,
+    std::uint32_t* run) {
   std::uint32_t total = 0;
   for (;;) {
     const RunEntry e = table[in.peek() >> (32 - kRunBits)];
@@ -276,7 +278,8 @@ inline std::size_t find_b1(const std::uint32_t* above, std::size_t from, std::in
 
 // Reads a 2-D coded row against `above`; false when it is not one as a conforming coder
 // writes it.
-bool read_2d_row(BitReader& in, const Row& above_row, std::uint32_t width, Row* row) {
+bool read_2d_row(BitReader& reader, const Row& above_row, std::uint32_t width, Row* row) {
+  BitReader in = reader;  // a local copy the compiler keeps in registers; written back at the end
   const Tables& t = tables();
   const std::uint32_t* above = above_row.data();
   std::uint32_t* out = row->data();
@@ -326,11 +329,13 @@ bool read_2d_row(BitReader& in, const Row& above_row, std::uint32_t width, Row* 
     }
   }
   row->set_count(n);
+  reader = in;
   return true;
 }
 
 // Reads a 1-D (Modified Huffman) coded row.
-bool read_1d_row(BitReader& in, std::uint32_t width, Row* row) {
+bool read_1d_row(BitReader& reader, std::uint32_t width, Row* row) {
+  BitReader in = reader;  // as in read_2d_row
   const Tables& t = tables();
   std::uint32_t* out = row->data();
   std::size_t n = 0;
@@ -345,6 +350,7 @@ bool read_1d_row(BitReader& in, std::uint32_t width, Row* row) {
     white = !white;
   }
   row->set_count(n);
+  reader = in;
   return true;
 }
 
