@@ -25,7 +25,9 @@ class HelperThread {
   // each taking the next index as it comes free. False when a call ran out of memory
   // (std::bad_alloc); any other exception from `work` ends the process, so work must not throw
   // anything else. Not reentrant: one caller at a time. `first_here`, when given, runs on the
-  // calling thread before it takes any index (the helper starts on the indices at once).
+  // calling thread before it takes any index (the helper starts on the indices at once); it may
+  // throw std::bad_alloc only, as `work`, and whatever work waits on it must not wait for it
+  // forever once it has returned or thrown.
   bool run_each(std::size_t count, const std::function<void(std::size_t)>& work,
                 const std::function<void()>& first_here = {});
 
