@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "pdfwriter/scratch_bytes.h"
 
@@ -17,7 +16,7 @@ class BitWriter {
   explicit BitWriter(ScratchBytes* out) : out_(out) {}
   // The low `count` bits of `code` (count at most 32).
   void put(std::uint32_t code, int count);
-  // Bits [from, to) of `data`, eight bytes at a time wherever they start.
+  // Bits [from, to) of `data`, wherever they start.
   void copy(const std::uint8_t* data, std::uint64_t from, std::uint64_t to);
   // Writes out what is pending, the last byte filled with zero bits.
   void finish();

@@ -13,9 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "pdfwriter/scratch_bytes.h"
-
 #include "pdfwriter/bit_append.h"
+#include "pdfwriter/scratch_bytes.h"
 
 namespace tessconv::pdfw::fax {
 

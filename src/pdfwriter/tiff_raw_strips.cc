@@ -113,11 +113,12 @@ bool PageStrips::read(TiffFile& file, const TiffPageInfo& info, std::uint32_t co
   return one_span_ ? read_span(file, {}) : read_each(file);
 }
 
-bool walk_every_strip(const PageStrips& page, const std::function<bool(std::uint32_t)>& walk) {
+bool walk_every_strip(const PageStrips& page, const std::function<bool(std::uint32_t)>& walk,
+                      const std::function<void()>& first_here) {
   std::vector<char> good(page.count(), 0);
-  if (!run_each_index(page.count(), [&](std::size_t s) {
-        good[s] = walk(static_cast<std::uint32_t>(s));
-      })) {
+  if (!run_each_index(
+          page.count(), [&](std::size_t s) { good[s] = walk(static_cast<std::uint32_t>(s)); },
+          first_here)) {
     return false;
   }
   return std::all_of(good.begin(), good.end(), [](char ok) { return ok != 0; });
@@ -132,34 +133,29 @@ bool PageStrips::read_and_walk(TiffFile& file, const TiffPageInfo& info, std::ui
   constexpr std::uint64_t kOver = std::uint64_t{1} << 63;
   std::atomic<std::uint64_t> in{0};
   bool read_ok = false;
-  std::vector<char> good(count, 0);
   const auto read_here = [&] {
-    std::uint64_t done = 0;
     struct Over {
       std::atomic<std::uint64_t>* in;
-      const std::uint64_t* done;
       ~Over() {
-        in->store(*done | kOver, std::memory_order_release);
+        in->fetch_or(kOver, std::memory_order_release);
         in->notify_all();
       }
-    } mark_over{&in, &done};
-    read_ok = read_span(file, [&](std::size_t bytes) {
-      done = bytes;
+    } mark_over{&in};
+    read_ok = read_span(file, [&](std::size_t done) {
       in.store(done, std::memory_order_release);
       in.notify_all();
     });
   };
-  const auto walk_strip = [&](std::size_t s) {
+  const auto walk_when_in = [&](std::uint32_t s) {
     const std::uint64_t end = start_[s] + size_[s];
     for (std::uint64_t now = in.load(std::memory_order_acquire); (now & ~kOver) < end;
          now = in.load(std::memory_order_acquire)) {
-      if (now & kOver) return;  // never to come
+      if (now & kOver) return false;  // never to come
       in.wait(now, std::memory_order_acquire);
     }
-    good[s] = walk(static_cast<std::uint32_t>(s));
+    return walk(s);
   };
-  if (!run_each_index(count, walk_strip, read_here)) return false;
-  return read_ok && std::all_of(good.begin(), good.end(), [](char ok) { return ok != 0; });
+  return walk_every_strip(*this, walk_when_in, read_here) && read_ok;
 }
 
 void set_predicted_data(PdfImage* image, const TiffPageInfo& info, const PageColor& color,

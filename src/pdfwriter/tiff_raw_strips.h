@@ -58,8 +58,10 @@ class PageStrips {
 };
 
 // Calls walk(strip) for every strip of `page`, on the helper thread and this one at once (each
-// walk must be independent of the others). True when every walk returned true.
-bool walk_every_strip(const PageStrips& page, const std::function<bool(std::uint32_t)>& walk);
+// walk must be independent of the others); `first_here` as run_each_index takes it. True when
+// every walk returned true.
+bool walk_every_strip(const PageStrips& page, const std::function<bool(std::uint32_t)>& walk,
+                      const std::function<void()>& first_here = {});
 
 // Sets image->data to `coded`, the page's samples through PDF filter `filter`, with the
 // /DecodeParms of TIFF's horizontal predictor where the page uses it, and the page's /Decode.
