@@ -1,6 +1,7 @@
 #include "pdfwriter/bit_append.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace tessconv::pdfw {
@@ -13,6 +14,18 @@ std::uint32_t bits_at(const std::uint8_t* data, std::size_t size, std::uint64_t 
   if (byte + 1 < size) two |= data[byte + 1];
   const int shift = 16 - static_cast<int>(pos % 8) - count;
   return (two >> shift) & ((1U << count) - 1);
+}
+
+std::uint64_t load_be64(const std::uint8_t* p) {
+  std::uint64_t v = 0;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+
+void store_be64(std::uint8_t* p, std::uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
 }
 
 }  // namespace
@@ -47,18 +60,20 @@ void BitWriter::copy(const std::uint8_t* data, std::uint64_t from, std::uint64_t
   std::uint8_t* dst = out_->data() + at;
   if (shift == 0) {
     if (whole > 0) std::memcpy(dst, data + first, whole);
-  } else if (whole > 0) {
-    // Output byte j takes the end of source byte j and the start of the next. Written a byte at
-    // a time, the loop is one the compiler turns into vector code (16 or 32 bytes a step).
-    const std::uint8_t* src = data + first;
-    const int back = 8 - shift;
-    for (std::size_t j = 0; j + 1 < whole; ++j) {
-      dst[j] = static_cast<std::uint8_t>((src[j] << shift) | (src[j + 1] >> back));
+  } else {
+    std::size_t j = 0;
+    // Eight bytes at a time while a ninth can be read after them.
+    for (; j + 8 <= whole && first + j + 9 <= size; j += 8) {
+      const std::uint64_t w = (load_be64(data + first + j) << shift) | (data[first + j + 8] >> (8 - shift));
+      store_be64(dst + j, w);
     }
-    // The last one's next byte holds bits before `to` only when there are any left there.
-    const std::size_t j = whole - 1;
-    const std::uint32_t lo = first + j + 1 < size ? src[j + 1] : 0;
-    dst[j] = static_cast<std::uint8_t>((src[j] << shift) | (lo >> back));
+    for (; j < whole; ++j) {
+      // Output byte j takes the end of source byte first + j and the start of the next, which
+      // holds bits before `to` and so lies within the data.
+      const std::uint32_t hi = data[first + j];
+      const std::uint32_t lo = first + j + 1 < size ? data[first + j + 1] : 0;
+      dst[j] = static_cast<std::uint8_t>((hi << shift) | (lo >> (8 - shift)));
+    }
   }
   const int tail = static_cast<int>((to - from) % 8);
   if (tail > 0) put(bits_at(data, size, to - static_cast<std::uint64_t>(tail), tail), tail);
