@@ -174,18 +174,17 @@ constexpr std::array<std::uint8_t, 30> kDistExtra = {0, 0, 0, 0, 1, 1, 2, 2, 3, 
                                                      6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 // The walk's tables for one block. Literals are only counted, never produced, so one lookup in
-// the literal/length table takes every whole literal code among the next kLitBits bits at once
-// (scanned data and prediction residuals code most literals in 4 to 6 bits).
-//   literal run:  kRun   | count << 8 | bits
-//   length code:  kLength | base << 16 | extra bits << 4 | code bits
-//   end of block: kEnd   | code bits
-//   0: a longer code, or none: decoded from the canonical code.
+// the literal/length table takes every whole literal code among the next kLitBits bits, and the
+// length code after them when it fits too (scanned data and prediction residuals code most
+// literals in 4 to 6 bits):
+//   bits 0-4: code bits taken; 5-8: literals; 9: a length code follows them; 10-12: its extra
+//   bits; 16-24: its base length. kSlow: an end-of-block code, or a code longer than the window
+//   (or none) first: decoded from the canonical code.
 // Distance entries: base << 8 | extra bits << 4 | code bits; 0 as above.
-constexpr int kLitBits = 12;
+constexpr int kLitBits = 11;
 constexpr int kDistBits = 10;
-constexpr std::uint32_t kRun = 1u << 31;
-constexpr std::uint32_t kLength = 1u << 30;
-constexpr std::uint32_t kEnd = 1u << 29;
+constexpr std::uint32_t kSlow = 1u << 31;
+constexpr std::uint32_t kHasLength = 1u << 9;
 
 struct BlockCodes {
   Canonical lit;
@@ -197,30 +196,23 @@ struct BlockCodes {
     std::array<std::uint16_t, 1u << kLitBits> single;
     lit.fill_table(kLitBits, single.data());
     for (std::uint32_t i = 0; i < single.size(); ++i) {
-      const std::uint32_t e = single[i];
-      const std::uint32_t sym = e >> 4;
-      const std::uint32_t len = e & 15;
-      if (e == 0 || sym > 285) {
-        lit_table[i] = 0;  // 286 and 287: the slow path refuses them
-      } else if (sym == 256) {
-        lit_table[i] = kEnd | len;
-      } else if (sym > 256) {
-        lit_table[i] = kLength | std::uint32_t{kLengthBase[sym - 257]} << 16 |
-                       std::uint32_t{kLengthExtra[sym - 257]} << 4 | len;
-      } else {
-        // The literals that follow within the window: an entry of the single table for the
-        // remaining bits is exact when its code fits in them.
-        std::uint32_t bits = len;
-        std::uint32_t count = 1;
-        for (;;) {
-          const std::uint32_t next = single[i >> bits];
-          const std::uint32_t next_len = next & 15;
-          if (next == 0 || (next >> 4) > 255 || next_len > kLitBits - bits) break;
-          bits += next_len;
-          ++count;
+      std::uint32_t bits = 0;
+      std::uint32_t count = 0;
+      std::uint32_t entry = 0;
+      for (;;) {
+        const std::uint32_t next = single[i >> bits];
+        const std::uint32_t next_len = next & 15;
+        const std::uint32_t sym = next >> 4;
+        if (next == 0 || next_len > kLitBits - bits || sym == 256 || sym > 285) break;
+        bits += next_len;
+        if (sym > 256) {
+          entry = kHasLength | std::uint32_t{kLengthBase[sym - 257]} << 16 |
+                  std::uint32_t{kLengthExtra[sym - 257]} << 10;
+          break;
         }
-        lit_table[i] = kRun | count << 8 | bits;
+        ++count;
       }
+      lit_table[i] = bits == 0 ? kSlow : entry | count << 5 | bits;
     }
     std::array<std::uint16_t, 1u << kDistBits> dsingle;
     dist.fill_table(kDistBits, dsingle.data());
@@ -237,22 +229,13 @@ struct BlockCodes {
 
 bool walk_codes(BitReader& in, const BlockCodes& codes, std::uint64_t max, std::uint64_t* decoded) {
   std::uint64_t out = *decoded;
+  std::uint32_t bad = 0;
   for (;;) {
     if (!in.ensure()) return false;
     const std::uint32_t e = codes.lit_table[in.peek_unchecked(kLitBits)];
-    if (e & kRun) {
-      in.drop(static_cast<int>(e & 0xFF));
-      out += (e >> 8) & 0xF;
-      continue;
-    }
     std::uint64_t length = 0;
-    if (e & kLength) {
-      in.drop(static_cast<int>(e & 15));
-      length = ((e >> 16) & 0x1FF) + in.take_unchecked(static_cast<int>((e >> 4) & 15));
-    } else if (e & kEnd) {
-      in.drop(static_cast<int>(e & 15));
-      break;
-    } else {
+    std::uint64_t distance = 0;
+    if (e & kSlow) [[unlikely]] {
       const int sym = codes.lit.decode(in);
       if (sym < 0) return false;
       if (sym < 256) {
@@ -264,23 +247,39 @@ bool walk_codes(BitReader& in, const BlockCodes& codes, std::uint64_t max, std::
       if (l >= 29) return false;
       in.ensure();
       length = kLengthBase[l] + in.take_unchecked(kLengthExtra[l]);
+      const std::uint32_t d = codes.dist_table[in.peek_unchecked(kDistBits)];
+      if (d != 0) {
+        in.drop(static_cast<int>(d & 15));
+        distance = (d >> 8) + in.take_unchecked(static_cast<int>((d >> 4) & 15));
+      } else {
+        const int dsym = codes.dist.decode(in);
+        if (dsym < 0 || dsym >= 30) return false;
+        in.ensure();
+        distance = kDistBase[dsym] + in.take_unchecked(kDistExtra[dsym]);
+      }
+      if (distance > out) return false;
+      out += length;
+      if (out > max) return false;
+      continue;
     }
+    in.drop(static_cast<int>(e & 31));
+    out += (e >> 5) & 15;
+    if (!(e & kHasLength)) continue;
+    length = (e >> 16) + in.take_unchecked(static_cast<int>((e >> 10) & 7));
     const std::uint32_t d = codes.dist_table[in.peek_unchecked(kDistBits)];
-    std::uint64_t distance = 0;
-    if (d != 0) {
+    if (d != 0) [[likely]] {
       in.drop(static_cast<int>(d & 15));
       distance = (d >> 8) + in.take_unchecked(static_cast<int>((d >> 4) & 15));
     } else {
-      const int sym = codes.dist.decode(in);
-      if (sym < 0 || sym >= 30) return false;
+      const int dsym = codes.dist.decode(in);
+      if (dsym < 0 || dsym >= 30) return false;
       in.ensure();
-      distance = kDistBase[sym] + in.take_unchecked(kDistExtra[sym]);
+      distance = kDistBase[dsym] + in.take_unchecked(kDistExtra[dsym]);
     }
-    if (distance > out) return false;  // before the start of the stream
+    bad |= distance > out;
     out += length;
-    if (out > max) return false;
   }
-  if (out > max || in.overrun()) return false;
+  if (bad || out > max || in.overrun()) return false;
   *decoded = out;
   return true;
 }
