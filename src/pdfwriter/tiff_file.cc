@@ -65,60 +65,6 @@ toff_t mem_size(thandle_t h) {
 
 int mem_map(thandle_t, void**, toff_t*) { return 0; }
 
-// libtiff's client procedures over a FileStream.
-using File = TiffFile::FileStream;
-constexpr std::size_t kFileBuffer = 64 * 1024;
-
-bool file_read_at(File* f, std::uint64_t at, std::uint8_t* out, std::size_t size, std::size_t* got) {
-  *got = 0;
-  if (fseeko(f->file, static_cast<off_t>(at), SEEK_SET) != 0) return false;
-  *got = std::fread(out, 1, size, f->file);
-  return true;
-}
-
-tmsize_t file_read(thandle_t h, void* buf, tmsize_t size) {
-  auto* f = static_cast<File*>(h);
-  if (size <= 0) return 0;
-  auto* out = static_cast<std::uint8_t*>(buf);
-  const auto want = static_cast<std::size_t>(size);
-  const std::uint64_t end = f->buffer_start + f->buffer_length;
-  if (f->pos >= f->buffer_start && f->pos + want <= end) {
-    std::memcpy(out, f->buffer.data() + (f->pos - f->buffer_start), want);
-    f->pos += want;
-    return size;
-  }
-  std::size_t got = 0;
-  if (want >= kFileBuffer / 2) {
-    // A large read (a whole strip, say) goes straight to its destination.
-    if (!file_read_at(f, f->pos, out, want, &got)) return -1;
-  } else {
-    f->buffer.resize(kFileBuffer);
-    if (!file_read_at(f, f->pos, f->buffer.data(), kFileBuffer, &f->buffer_length)) {
-      f->buffer_length = 0;
-      return -1;
-    }
-    f->buffer_start = f->pos;
-    got = std::min(want, f->buffer_length);
-    std::memcpy(out, f->buffer.data(), got);
-  }
-  f->pos += got;
-  return static_cast<tmsize_t>(got);
-}
-
-tmsize_t file_write(thandle_t, void*, tmsize_t) { return -1; }
-
-toff_t file_seek(thandle_t h, toff_t off, int whence) {
-  auto* f = static_cast<File*>(h);
-  std::uint64_t base = 0;
-  if (whence == SEEK_CUR) base = f->pos;
-  if (whence == SEEK_END) base = f->size;
-  f->pos = base + off;
-  return f->pos;
-}
-
-int file_close(thandle_t) { return 0; }
-
-toff_t file_size(thandle_t h) { return static_cast<File*>(h)->size; }
 void mem_unmap(thandle_t, void*, toff_t) {}
 
 TIFFOpenOptions* make_options(TiffFile* owner) {
@@ -137,8 +83,7 @@ TiffFile::~TiffFile() { close(); }
 void TiffFile::close() {
   if (tif_ != nullptr) TIFFClose(tif_);
   tif_ = nullptr;
-  if (file_.file != nullptr) std::fclose(file_.file);
-  file_ = FileStream{};
+  file_.close();
 }
 
 void TiffFile::note_error(const char* module, const char* text) {
@@ -154,26 +99,15 @@ bool TiffFile::open(const std::string& path) {
     error_ = "out of memory";
     return false;
   }
-  // Read through our own buffer, never memory-mapped: a source that another program cuts short
-  // while it is open would make every access to the mapped part past its new end kill the
-  // process with SIGBUS; reads just come back short, which libtiff reports as a read error.
-  file_.file = std::fopen(path.c_str(), "rb");
-  if (file_.file == nullptr) {
+  if (!file_.open(path)) {
     TIFFOpenOptionsFree(opts);
     error_ = "cannot open the file";
     return false;
   }
-  std::setvbuf(file_.file, nullptr, _IONBF, 0);  // the stream's buffer is ours
-  if (fseeko(file_.file, 0, SEEK_END) == 0) {
-    const off_t end = ftello(file_.file);
-    file_.size = end > 0 ? static_cast<std::uint64_t>(end) : 0;
-  }
-  tif_ = TIFFClientOpenExt(path.c_str(), "rm", &file_, file_read, file_write, file_seek,
-                           file_close, file_size, mem_map, mem_unmap, opts);
+  tif_ = file_.open_tiff(path.c_str(), "rm", opts);
   TIFFOpenOptionsFree(opts);
   if (tif_ == nullptr) {
-    std::fclose(file_.file);
-    file_ = FileStream{};
+    file_.close();
     if (error_.empty()) error_ = "not a TIFF file";
   }
   return tif_ != nullptr;

@@ -5,9 +5,10 @@
 #include <tiffio.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "tiffio/source_file.h"
 
 namespace tessconv::pdfw {
 
@@ -40,24 +41,12 @@ class TiffFile {
     std::vector<std::uint8_t>* out = nullptr;
     std::uint64_t pos = 0;
   };
-  // A file read through a buffer of its own: libtiff reads directories and small strips a few
-  // bytes or kilobytes at a time, each a seek and a read of its own, which adds up to tens of
-  // thousands of system calls on a long page of small strips.
-  struct FileStream {
-    std::FILE* file = nullptr;
-    std::uint64_t size = 0;
-    std::uint64_t pos = 0;
-    std::vector<std::uint8_t> buffer;
-    std::uint64_t buffer_start = 0;
-    std::size_t buffer_length = 0;
-  };
-
  private:
   TIFF* tif_ = nullptr;
   std::string error_;
   int warnings_ = 0;
   MemoryStream memory_;
-  FileStream file_;
+  tiffio::SourceFile file_;
 };
 
 }  // namespace tessconv::pdfw

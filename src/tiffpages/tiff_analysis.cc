@@ -6,6 +6,7 @@
 
 #include "cli/console.h"
 #include "platform/platform.h"
+#include "tiffio/source_file.h"
 #include "tiffpages/page_copier.h"
 
 namespace tessconv {
@@ -61,10 +62,13 @@ void silence_libtiff() {
 int count_tiff_pages(const std::string& path, tiff_info* info) {
   silence_libtiff();
   info->old_jpeg = 1;
-  // "c": no strip chopping, which counting does not need; "m": read, never map (see
-  // kSourceMode). Only a regular file is opened: a FIFO would hold the run until some writer
-  // came along.
-  TIFF* tif = platform::current().is_regular_file(path) ? TIFFOpen(path.c_str(), "rcm") : nullptr;
+  // Through our own buffer: counting reads only directories, a few bytes at a time. "c": no
+  // strip chopping, which counting does not need; "m": never mapped (see kSourceMode). Only a
+  // regular file is opened: a FIFO would hold the run until some writer came along.
+  tiffio::SourceFile file;
+  TIFF* tif = platform::current().is_regular_file(path) && file.open(path)
+                  ? file.open_tiff(path.c_str(), "rcm", nullptr)
+                  : nullptr;
   if (tif == nullptr) {
     info->old_jpeg = -1;
     return 0;

@@ -1,0 +1,108 @@
+#include "tiffio/source_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace tessconv::tiffio {
+
+namespace {
+
+// Large enough for a directory and the values it keeps beside it, small enough that the bytes
+// read with a directory stored behind its page's strips (where most writers put it) cost little.
+constexpr std::size_t kBuffer = 16 * 1024;
+
+SourceFile* source(thandle_t h) { return static_cast<SourceFile*>(h); }
+
+tmsize_t read_proc(thandle_t h, void* buf, tmsize_t size) { return source(h)->read(buf, size); }
+tmsize_t write_proc(thandle_t, void*, tmsize_t) { return -1; }
+toff_t seek_proc(thandle_t h, toff_t off, int whence) { return source(h)->seek(off, whence); }
+int close_proc(thandle_t) { return 0; }  // the file is the SourceFile's to close
+toff_t size_proc(thandle_t h) { return source(h)->size(); }
+int map_proc(thandle_t, void**, toff_t*) { return 0; }
+void unmap_proc(thandle_t, void*, toff_t) {}
+
+}  // namespace
+
+SourceFile::~SourceFile() { close(); }
+
+bool SourceFile::open(const std::string& path) {
+  close();
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0 && st.st_size > 0) size_ = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+void SourceFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  size_ = 0;
+  pos_ = 0;
+  buffer_.clear();
+  buffer_start_ = 0;
+  buffer_length_ = 0;
+}
+
+TIFF* SourceFile::open_tiff(const char* name, const char* mode, TIFFOpenOptions* options) {
+  if (fd_ < 0) return nullptr;
+  return TIFFClientOpenExt(name, mode, this, read_proc, write_proc, seek_proc, close_proc,
+                           size_proc, map_proc, unmap_proc, options);
+}
+
+bool SourceFile::read_at(std::uint64_t at, std::uint8_t* out, std::size_t size,
+                         std::size_t* got) const {
+  *got = 0;
+  while (*got < size) {
+    const ssize_t n = ::pread(fd_, out + *got, size - *got, static_cast<off_t>(at + *got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;  // the end of the file
+    *got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+tmsize_t SourceFile::read(void* buf, tmsize_t size) {
+  if (size <= 0) return 0;
+  auto* out = static_cast<std::uint8_t*>(buf);
+  const auto want = static_cast<std::size_t>(size);
+  if (pos_ >= buffer_start_ && pos_ - buffer_start_ <= buffer_length_ &&
+      want <= buffer_length_ - (pos_ - buffer_start_)) {
+    std::memcpy(out, buffer_.data() + (pos_ - buffer_start_), want);
+    pos_ += want;
+    return size;
+  }
+  std::size_t got = 0;
+  if (want >= kBuffer / 2) {
+    // A large read (a whole strip, say) goes straight to its destination.
+    if (!read_at(pos_, out, want, &got)) return -1;
+  } else {
+    buffer_.resize(kBuffer);
+    if (!read_at(pos_, buffer_.data(), kBuffer, &buffer_length_)) {
+      buffer_length_ = 0;
+      return -1;
+    }
+    buffer_start_ = pos_;
+    got = std::min(want, buffer_length_);
+    std::memcpy(out, buffer_.data(), got);
+  }
+  pos_ += got;
+  return static_cast<tmsize_t>(got);
+}
+
+std::uint64_t SourceFile::seek(std::uint64_t offset, int whence) {
+  std::uint64_t base = 0;
+  if (whence == SEEK_CUR) base = pos_;
+  if (whence == SEEK_END) base = size_;
+  pos_ = base + offset;
+  return pos_;
+}
+
+}  // namespace tessconv::tiffio
