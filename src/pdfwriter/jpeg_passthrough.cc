@@ -1,6 +1,7 @@
 #include "pdfwriter/jpeg_passthrough.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "pdfwriter/tiff_raw_strips.h"
@@ -93,6 +94,148 @@ bool table_segments(const std::uint8_t* tables, std::size_t size, std::size_t* e
   return true;
 }
 
+constexpr std::uint8_t kDri = 0xDD;
+constexpr std::uint8_t kRst0 = 0xD0;
+
+// One strip of a page of JPEG strips: a JPEG image of the strip's rows.
+struct JpegStrip {
+  std::size_t header_end = 0;  // just past the SOS segment: where the entropy-coded data begins
+  std::size_t sos_at = 0;      // the SOS segment's 0xFF
+  std::size_t sof_at = 0;      // the frame segment's 0xFF
+  std::size_t data_end = 0;    // the EOI's 0xFF: where the entropy-coded data ends
+  int sof = -1;
+  bool restarts = false;       // a DRI segment: restart markers of its own
+};
+
+// The segments of a strip up to its scan, and the end of its entropy-coded data: false unless it
+// is one scan ended by EOI, with nothing but stuffed bytes and fill in the data (no restart
+// marker, no second scan, no DNL).
+bool read_jpeg_strip(const std::uint8_t* d, std::size_t size, JpegStrip* strip) {
+  JpegStrip s;
+  const bool ok = walk_segments(d, size, [&](std::uint8_t m, std::size_t at, std::size_t length) {
+    if (is_frame(m) && s.sof < 0) {
+      s.sof = m;
+      s.sof_at = at;
+    } else if (m == kDri) {
+      s.restarts = true;
+    } else if (m == kSos) {
+      s.sos_at = at;
+      s.header_end = at + length;
+    }
+    return m != kEoi;
+  });
+  if (!ok || s.header_end == 0 || s.sof < 0) return false;
+  std::size_t i = s.header_end;
+  for (;;) {
+    const void* ff = std::memchr(d + i, 0xFF, size - i);
+    if (ff == nullptr) return false;  // no EOI: the strip is cut short
+    i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - d);
+    if (i + 1 >= size) return false;
+    const std::uint8_t next = d[i + 1];
+    if (next == 0x00) {
+      i += 2;  // a stuffed 0xFF data byte
+    } else if (next == 0xFF) {
+      i += 1;  // fill before a marker
+    } else if (next == kEoi) {
+      s.data_end = i;
+      break;
+    } else {
+      return false;
+    }
+  }
+  *strip = s;
+  return true;
+}
+
+// A page of several JPEG strips as one JPEG image, no sample decoded. Each strip is an image of
+// its own rows under the same frame and tables, its entropy-coded data starting with fresh DC
+// predictions and ending on a byte boundary. That is exactly what a restart interval is: the
+// strips' data are joined with restart markers between them, under the first strip's segments
+// with the frame's height made the page's and a restart interval of one strip's MCUs. Only
+// sequential Huffman frames (one scan) whose every strip but the last holds whole MCU rows, and
+// whose strips agree on every segment byte but the frame height, are joined, and only where
+// the joined image decodes to the strips' very samples (no chroma subsampled vertically).
+bool join_jpeg_strips(TiffFile& file, const TiffPageInfo& info, const std::uint8_t* tables,
+                      std::size_t tables_end, ScratchBytes* out) {
+  const std::uint32_t count = strips_in_plane(info);
+  PageStrips page;
+  if (!page.read(file, info, count)) return false;
+  std::vector<JpegStrip> strips(count);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if (!read_jpeg_strip(page.data(k), page.size(k), &strips[k]) || strips[k].restarts ||
+        (strips[k].sof != 0xC0 && strips[k].sof != 0xC1)) {
+      return false;
+    }
+  }
+  const std::uint8_t* first = page.data(0);
+  const JpegStrip& s0 = strips[0];
+  // The frame: P, Y, X, Nf, then Nf components of (C, H << 4 | V, Tq).
+  const std::size_t frame_length = (std::size_t{first[s0.sof_at + 2]} << 8) | first[s0.sof_at + 3];
+  const std::uint8_t* frame = first + s0.sof_at + 4;
+  const int components = frame_length >= 8 ? frame[5] : 0;
+  if (components < 1 || frame_length != 8 + 3 * static_cast<std::size_t>(components)) return false;
+  int h_max = 1;
+  int v_max = 1;
+  for (int c = 0; c < components; ++c) {
+    const int h = frame[6 + 3 * c + 1] >> 4;
+    const int v = frame[6 + 3 * c + 1] & 15;
+    if (h < 1 || h > 4 || v < 1 || v > 4) return false;
+    h_max = std::max(h_max, h);
+    v_max = std::max(v_max, v);
+  }
+  // Chroma sampled at half the rows is smoothed by decoders across the rows of neighbouring MCU
+  // rows; strip by strip, the rows at a strip's edges are smoothed with themselves. Joined, those
+  // rows would decode to other samples than the strips do: such pages are decoded.
+  if (components > 1 && v_max > 1) return false;
+  // One component is coded block by block whatever its sampling factors; several interleaved,
+  // MCU by MCU. The scan must hold every component (a scan of some holds no whole MCUs).
+  const std::uint32_t mcu_width = components == 1 ? 8 : 8 * static_cast<std::uint32_t>(h_max);
+  const std::uint32_t mcu_height = components == 1 ? 8 : 8 * static_cast<std::uint32_t>(v_max);
+  if (first[s0.sos_at + 4] != components) return false;
+  const std::uint32_t rows = info.rows_per_strip;
+  if (rows % mcu_height != 0) return false;  // MCU rows padded inside the page
+  const std::uint64_t interval =
+      std::uint64_t{(info.width + mcu_width - 1) / mcu_width} * (rows / mcu_height);
+  if (interval == 0 || interval > 0xFFFF) return false;
+
+  // Every strip's segments are the first strip's, but for the frame's height, which is the
+  // strip's rows.
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const JpegStrip& s = strips[k];
+    const std::uint8_t* d = page.data(k);
+    if (s.header_end != s0.header_end || s.sof_at != s0.sof_at ||
+        !std::equal(d, d + s.sof_at + 5, first) ||
+        !std::equal(d + s.sof_at + 7, d + s.header_end, first + s.sof_at + 7)) {
+      return false;
+    }
+    const std::uint32_t height = (std::uint32_t{d[s.sof_at + 5]} << 8) | d[s.sof_at + 6];
+    if (height != rows_in_strip(info, k)) return false;
+  }
+  if (info.height > 0xFFFF) return false;
+
+  std::uint64_t data_bytes = 0;
+  for (std::uint32_t k = 0; k < count; ++k) data_bytes += strips[k].data_end - strips[k].header_end;
+  ScratchBytes joined;
+  joined.reserve(static_cast<std::size_t>(tables_end + s0.header_end + 6 + data_bytes + 2 * count));
+  joined.insert(joined.end(), {0xFF, kSoi});
+  if (tables != nullptr) joined.insert(joined.end(), tables + 2, tables + tables_end);
+  const std::size_t sof_height = joined.size() + s0.sof_at + 5 - 2;
+  joined.insert(joined.end(), first + 2, first + s0.sos_at);
+  joined[sof_height] = static_cast<std::uint8_t>(info.height >> 8);
+  joined[sof_height + 1] = static_cast<std::uint8_t>(info.height);
+  joined.insert(joined.end(), {0xFF, kDri, 0x00, 0x04, static_cast<std::uint8_t>(interval >> 8),
+                               static_cast<std::uint8_t>(interval)});
+  joined.insert(joined.end(), first + s0.sos_at, first + s0.header_end);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if (k > 0) joined.insert(joined.end(), {0xFF, static_cast<std::uint8_t>(kRst0 + (k - 1) % 8)});
+    const std::uint8_t* d = page.data(k);
+    joined.insert(joined.end(), d + strips[k].header_end, d + strips[k].data_end);
+  }
+  joined.insert(joined.end(), {0xFF, kEoi});
+  *out = std::move(joined);
+  return true;
+}
+
 }  // namespace
 
 bool pass_jpeg_through(TiffFile& file, const TiffPageInfo& info, const PageColor& color,
@@ -125,30 +268,33 @@ bool pass_jpeg_through(TiffFile& file, const TiffPageInfo& info, const PageColor
       return false;
   }
   if (color.space.components() != components || !color.space.palette.empty()) return false;
-  // One strip, or one tile exactly the page's size: several are separate JPEG images.
-  if (info.tiled ? (info.tile_width != info.width || info.tile_length != info.height)
-                 : strips_in_plane(info) != 1) {
-    return false;
-  }
-  // The stream a decoder needs: SOI, the JPEGTables' segments, the strip after its own SOI.
-  // The strip is read in behind room for the tables, and its SOI is then overwritten.
+  // One strip, or one tile exactly the page's size, is the page's JPEG image; strips are joined
+  // into one; other tiles are separate images.
+  if (info.tiled && (info.tile_width != info.width || info.tile_length != info.height)) return false;
   std::uint32_t tables_size = 0;
   void* tables = nullptr;
   std::size_t segments_end = 2;
-  const auto* t = static_cast<const std::uint8_t*>(tables);
+  const std::uint8_t* t = nullptr;
   if (TIFFGetField(file.tiff(), TIFFTAG_JPEGTABLES, &tables_size, &tables) && tables != nullptr &&
       tables_size > 4) {
     t = static_cast<const std::uint8_t*>(tables);
     if (!table_segments(t, tables_size, &segments_end)) return false;
   }
-  const std::size_t room = segments_end - 2;  // the segments' bytes
-  ScratchBytes stream(room);
-  if (!append_raw_strip(file, info, 0, &stream)) return false;
-  if (stream.size() < room + 4 || stream[room] != 0xFF || stream[room + 1] != kSoi) return false;
-  if (room > 0) {
-    stream[0] = 0xFF;
-    stream[1] = kSoi;
-    std::copy(t + 2, t + segments_end, stream.begin() + 2);
+  ScratchBytes stream;
+  if (!info.tiled && strips_in_plane(info) != 1) {
+    if (!join_jpeg_strips(file, info, t, segments_end, &stream)) return false;
+  } else {
+    // The stream a decoder needs: SOI, the JPEGTables' segments, the strip after its own SOI.
+    // The strip is read in behind room for the tables, and its SOI is then overwritten.
+    const std::size_t room = segments_end - 2;  // the segments' bytes
+    stream.resize(room);
+    if (!append_raw_strip(file, info, 0, &stream)) return false;
+    if (stream.size() < room + 4 || stream[room] != 0xFF || stream[room + 1] != kSoi) return false;
+    if (room > 0) {
+      stream[0] = 0xFF;
+      stream[1] = kSoi;
+      std::copy(t + 2, t + segments_end, stream.begin() + 2);
+    }
   }
   JpegHeader h;
   if (!read_jpeg_header(stream.data(), stream.size(), &h)) return false;

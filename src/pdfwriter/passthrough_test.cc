@@ -229,8 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "DCTDecode", Stream::own_bytes, {}},
         PassCase{"jpeg_cmyk_one_strip", page(32, 16, 8, 4, PHOTOMETRIC_SEPARATED, COMPRESSION_JPEG, 16),
                  "DCTDecode", Stream::own_bytes, {{"ColorTransform", 0}}},
-        PassCase{"jpeg_strips_decoded", page(64, 48, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_JPEG, 16),
-                 "FlateDecode", Stream::recoded, {}},
+        PassCase{"jpeg_gray_strips_joined", page(64, 48, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_JPEG, 16),
+                 "DCTDecode", Stream::joined, {}},
         // Deflate.
         PassCase{"deflate_predictor_one_strip",
                  with(page(101, 40, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE),
