@@ -1,5 +1,6 @@
 // Passing a TIFF page's JPEG data (Compression 7) to /DCTDecode without decoding it: the
-// JPEGTables merged into the strip's stream, the colour transform stated.
+// JPEGTables merged into the strip's stream, strips joined into one image, the colour transform
+// stated.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,8 @@ namespace tessconv::pdfw {
 
 // Fills image->data with the page's JPEG stream when the page is one strip (or one tile the
 // size of the page) of 8-bit baseline or progressive JPEG whose colour model a reader decodes
-// as libtiff does. False, with `image` unchanged, otherwise.
+// as libtiff does, or strips of baseline JPEG that join into one image at restart markers (see
+// jpeg_passthrough.cc for when they do). False, with `image` unchanged, otherwise.
 bool pass_jpeg_through(TiffFile& file, const TiffPageInfo& info, const PageColor& color,
                        PdfImage* image);
 
