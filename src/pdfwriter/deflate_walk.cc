@@ -234,7 +234,6 @@ bool walk_codes(BitReader& in, const BlockCodes& codes, std::uint64_t max, std::
     if (!in.ensure()) return false;
     const std::uint32_t e = codes.lit_table[in.peek_unchecked(kLitBits)];
     std::uint64_t length = 0;
-    std::uint64_t distance = 0;
     if (e & kSlow) [[unlikely]] {
       const int sym = codes.lit.decode(in);
       if (sym < 0) return false;
@@ -247,36 +246,24 @@ bool walk_codes(BitReader& in, const BlockCodes& codes, std::uint64_t max, std::
       if (l >= 29) return false;
       in.ensure();
       length = kLengthBase[l] + in.take_unchecked(kLengthExtra[l]);
-      const std::uint32_t d = codes.dist_table[in.peek_unchecked(kDistBits)];
-      if (d != 0) {
-        in.drop(static_cast<int>(d & 15));
-        distance = (d >> 8) + in.take_unchecked(static_cast<int>((d >> 4) & 15));
-      } else {
-        const int dsym = codes.dist.decode(in);
-        if (dsym < 0 || dsym >= 30) return false;
-        in.ensure();
-        distance = kDistBase[dsym] + in.take_unchecked(kDistExtra[dsym]);
-      }
-      if (distance > out) return false;
-      out += length;
-      if (out > max) return false;
-      continue;
+    } else {
+      in.drop(static_cast<int>(e & 31));
+      out += (e >> 5) & 15;
+      if (!(e & kHasLength)) continue;
+      length = (e >> 16) + in.take_unchecked(static_cast<int>((e >> 10) & 7));
     }
-    in.drop(static_cast<int>(e & 31));
-    out += (e >> 5) & 15;
-    if (!(e & kHasLength)) continue;
-    length = (e >> 16) + in.take_unchecked(static_cast<int>((e >> 10) & 7));
     const std::uint32_t d = codes.dist_table[in.peek_unchecked(kDistBits)];
+    std::uint64_t distance = 0;
     if (d != 0) [[likely]] {
       in.drop(static_cast<int>(d & 15));
       distance = (d >> 8) + in.take_unchecked(static_cast<int>((d >> 4) & 15));
     } else {
-      const int dsym = codes.dist.decode(in);
-      if (dsym < 0 || dsym >= 30) return false;
+      const int sym = codes.dist.decode(in);
+      if (sym < 0 || sym >= 30) return false;
       in.ensure();
-      distance = kDistBase[dsym] + in.take_unchecked(kDistExtra[dsym]);
+      distance = kDistBase[sym] + in.take_unchecked(kDistExtra[sym]);
     }
-    bad |= distance > out;
+    bad |= distance > out;  // before the start of the stream
     out += length;
   }
   if (bad || out > max || in.overrun()) return false;

@@ -106,28 +106,6 @@ std::uint32_t strip_count(const std::string& path) {
   return n;
 }
 
-// The page as libtiff decodes it, YCbCr converted to RGB by libjpeg strip by strip.
-Bytes libtiff_rgb(const std::string& path) {
-  TIFF* tif = TIFFOpen(path.c_str(), "r");
-  EXPECT_NE(tif, nullptr);
-  if (tif == nullptr) return {};
-  std::uint16_t photometric = 0;
-  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
-  if (photometric == PHOTOMETRIC_YCBCR) TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-  std::uint32_t height = 0;
-  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-  Bytes out(static_cast<std::size_t>(TIFFScanlineSize64(tif)) * height);
-  std::size_t at = 0;
-  for (std::uint32_t s = 0; s < TIFFNumberOfStrips(tif) && at < out.size(); ++s) {
-    const tmsize_t got = TIFFReadEncodedStrip(tif, s, out.data() + at, static_cast<tmsize_t>(out.size() - at));
-    EXPECT_GT(got, 0);
-    if (got <= 0) break;
-    at += static_cast<std::size_t>(got);
-  }
-  TIFFClose(tif);
-  return out;
-}
-
 TiffPageSpec jpeg_page(std::uint32_t w, std::uint32_t h, std::uint16_t spp, std::uint16_t photometric,
                        std::uint32_t rows_per_strip, int h_sub = 0, int v_sub = 0) {
   TiffPageSpec s;
@@ -200,7 +178,7 @@ TEST(JpegStripJoin, StripsJoinedKeepEveryCoefficientAndSample) {
     }
     Bytes samples;
     ASSERT_TRUE(test::decode_image_samples(image, &samples, &error)) << error;
-    EXPECT_TRUE(samples == libtiff_rgb(path)) << "the PDF image does not decode to libtiff's samples";
+    EXPECT_TRUE(samples == test::libtiff_page_samples(path)) << "the PDF image does not decode to libtiff's samples";
   }
 }
 
@@ -311,7 +289,7 @@ TEST(JpegStripJoin, StripsARestartIntervalCannotJoinAreDecoded) {
     EXPECT_EQ(image.data.filter == "DCTDecode", c.joined) << image.data.filter;
     Bytes decoded;
     ASSERT_TRUE(test::decode_image_samples(image, &decoded, &error)) << error;
-    EXPECT_TRUE(decoded == libtiff_rgb(path)) << "the PDF image does not decode to libtiff's samples";
+    EXPECT_TRUE(decoded == test::libtiff_page_samples(path)) << "the PDF image does not decode to libtiff's samples";
   }
 }
 

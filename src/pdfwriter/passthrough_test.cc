@@ -40,34 +40,6 @@ TiffPageSpec with(TiffPageSpec s, F change) {
   return s;
 }
 
-// The page as libtiff decodes it, YCbCr JPEG data converted to RGB by libjpeg.
-Bytes libtiff_samples(const std::string& path) {
-  TIFF* tif = TIFFOpen(path.c_str(), "r");
-  EXPECT_NE(tif, nullptr);
-  if (tif == nullptr) return {};
-  std::uint16_t photometric = 0;
-  std::uint16_t compression = 0;
-  std::uint32_t height = 0;
-  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
-  TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
-  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-  if (compression == COMPRESSION_JPEG && photometric == PHOTOMETRIC_YCBCR) {
-    TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-  }
-  const std::size_t rb = static_cast<std::size_t>(TIFFScanlineSize64(tif));
-  Bytes out(rb * height);
-  const std::uint32_t strips = TIFFNumberOfStrips(tif);
-  std::size_t at = 0;
-  for (std::uint32_t s = 0; s < strips && at < out.size(); ++s) {
-    const tmsize_t got = TIFFReadEncodedStrip(tif, s, out.data() + at, static_cast<tmsize_t>(out.size() - at));
-    EXPECT_GT(got, 0);
-    if (got <= 0) break;
-    at += static_cast<std::size_t>(got);
-  }
-  TIFFClose(tif);
-  return out;
-}
-
 // Strip 0's stored bytes, bit-reversed for FillOrder 2, and the JPEGTables when there are any.
 Bytes raw_strip0(const std::string& path, Bytes* tables) {
   TIFF* tif = TIFFOpen(path.c_str(), "r");
@@ -156,7 +128,7 @@ TEST_P(PassThroughTest, DecodesToTheTiffSamples) {
   // the samples, else sample for sample.
   Bytes samples;
   ASSERT_TRUE(test::decode_image_samples(image, &samples, &error)) << error;
-  Bytes want = libtiff_samples(path);
+  Bytes want = test::libtiff_page_samples(path);
   const bool inverted = image.data.filter == "CCITTFaxDecode" && page_spec.photometric == PHOTOMETRIC_MINISWHITE;
   if (inverted) {
     for (auto& b : want) b = static_cast<std::uint8_t>(~b);
@@ -439,7 +411,7 @@ TEST(PassThroughFax, DataLibtiffWarnsAboutIsCodedAfresh) {
       EXPECT_FALSE(image.data.bytes == raw_strip0(path, &tables)) << "damaged data passed through";
       Bytes samples;
       ASSERT_TRUE(test::decode_image_samples(image, &samples, &error)) << error;
-      Bytes want = libtiff_samples(path);
+      Bytes want = test::libtiff_page_samples(path);
       if (image.decode.empty()) {
         for (auto& b : want) b = static_cast<std::uint8_t>(~b);  // written black-is-0
         const std::size_t rb = test::row_bytes(page_spec);

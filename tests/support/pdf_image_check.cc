@@ -16,6 +16,8 @@
 
 #include <jpeglib.h>
 
+#include <gtest/gtest.h>
+
 namespace tessconv::test {
 
 namespace {
@@ -324,6 +326,33 @@ bool tiff_rgba_as_stored(const std::string& path, int index, Rgb8* out, std::str
   TIFFClose(tif);
   if (!ok) *error = message[0] ? message : "libtiff cannot read the page as RGBA";
   return ok;
+}
+
+std::vector<std::uint8_t> libtiff_page_samples(const std::string& path) {
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  EXPECT_NE(tif, nullptr);
+  if (tif == nullptr) return {};
+  std::uint16_t photometric = 0;
+  std::uint16_t compression = 0;
+  std::uint32_t height = 0;
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  if (compression == COMPRESSION_JPEG && photometric == PHOTOMETRIC_YCBCR) {
+    TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+  }
+  const std::size_t rb = static_cast<std::size_t>(TIFFScanlineSize64(tif));
+  std::vector<std::uint8_t> out(rb * height);
+  const std::uint32_t strips = TIFFNumberOfStrips(tif);
+  std::size_t at = 0;
+  for (std::uint32_t s = 0; s < strips && at < out.size(); ++s) {
+    const tmsize_t got = TIFFReadEncodedStrip(tif, s, out.data() + at, static_cast<tmsize_t>(out.size() - at));
+    EXPECT_GT(got, 0);
+    if (got <= 0) break;
+    at += static_cast<std::size_t>(got);
+  }
+  TIFFClose(tif);
+  return out;
 }
 
 }  // namespace tessconv::test

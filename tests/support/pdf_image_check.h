@@ -30,6 +30,11 @@ struct Rgb8 {
 // and DeviceCMYK (naive: R = (1 - C)(1 - K)); ICC profiles are ignored. False for Lab.
 bool render_pdf_image(const pdfw::PdfImage& image, Rgb8* out, std::string* error);
 
+// The first page as libtiff decodes it strip by strip (TIFFReadEncodedStrip), YCbCr JPEG data
+// converted to RGB by libjpeg (JPEGCOLORMODE_RGB): contiguous rows as TIFFScanlineSize gives them.
+// Adds a gtest failure and returns what it has when a strip cannot be decoded.
+std::vector<std::uint8_t> libtiff_page_samples(const std::string& path);
+
 // libtiff's RGBA reading of page `index` (0-based), top row first as stored. False when
 // libtiff's RGBA interface cannot read the page.
 bool tiff_rgba_as_stored(const std::string& path, int index, Rgb8* out, std::string* error);
