@@ -142,6 +142,7 @@ TEST(JpegStripJoin, StripsJoinedKeepEveryCoefficientAndSample) {
       {"rgb", jpeg_page(96, 40, 3, PHOTOMETRIC_RGB, 8), true},
       {"ycbcr 1x1", jpeg_page(88, 40, 3, PHOTOMETRIC_YCBCR, 16, 1, 1), true},
       {"ycbcr 2x1, last strip short", jpeg_page(130, 52, 3, PHOTOMETRIC_YCBCR, 8, 2, 1), true},
+      {"cmyk", jpeg_page(72, 40, 4, PHOTOMETRIC_SEPARATED, 16), true},
       {"ycbcr 2x2", jpeg_page(150, 70, 3, PHOTOMETRIC_YCBCR, 16, 2, 2), false},
   };
   for (const Case& c : cases) {
