@@ -259,9 +259,10 @@ bool write_coded_strips(const std::string& path, std::uint32_t width, std::uint3
   return true;
 }
 
-// Strips coded on their own: joined when every strip has the same tables and whole MCU rows;
-// otherwise the page is decoded (and stored losslessly), since one image has one set of tables,
-// one scan, and MCU rows only at its bottom may be partial.
+// Strips coded on their own: joined when every strip has the same tables and whole MCU rows, and
+// any restart interval of their own ends where each strip ends; otherwise the page is decoded
+// (and stored losslessly), since one image has one set of tables, one scan, one restart
+// interval, and MCU rows only at its bottom may be partial.
 TEST(JpegStripJoin, StripsARestartIntervalCannotJoinAreDecoded) {
   struct Case {
     const char* name;
@@ -274,8 +275,10 @@ TEST(JpegStripJoin, StripsARestartIntervalCannotJoinAreDecoded) {
       {"a strip with other tables", 16,
        [](std::uint32_t s) { return StripCoding{s == 1 ? 50 : 80, false, 0}; }, false},
       {"progressive strips", 16, [](std::uint32_t) { return StripCoding{80, true, 0}; }, false},
-      {"strips with restart markers of their own", 16,
-       [](std::uint32_t) { return StripCoding{80, false, 4}; }, false},
+      {"restart markers of their own, every 4 of a strip's 20 MCUs", 16,
+       [](std::uint32_t) { return StripCoding{80, false, 4}; }, true},
+      {"restart markers of their own, every 3 of a strip's 20 MCUs", 16,
+       [](std::uint32_t) { return StripCoding{80, false, 3}; }, false},
       {"strips of partial MCU rows", 12, [](std::uint32_t) { return StripCoding{}; }, false},
   };
   for (const Case& c : cases) {
@@ -288,6 +291,11 @@ TEST(JpegStripJoin, StripsARestartIntervalCannotJoinAreDecoded) {
     std::string error;
     ASSERT_TRUE(load_tiff_page(path, 1, ImportOptions{}, &image, &error)) << error;
     EXPECT_EQ(image.data.filter == "DCTDecode", c.joined) << image.data.filter;
+    if (c.joined) {  // restart markers where libjpeg expects them, numbered in sequence
+      Coefficients joined;
+      ASSERT_TRUE(read_coefficients(Bytes(image.data.bytes.begin(), image.data.bytes.end()), &joined));
+      EXPECT_EQ(joined.warnings, 0);
+    }
     Bytes decoded;
     ASSERT_TRUE(test::decode_image_samples(image, &decoded, &error)) << error;
     EXPECT_TRUE(decoded == test::libtiff_page_samples(path)) << "the PDF image does not decode to libtiff's samples";

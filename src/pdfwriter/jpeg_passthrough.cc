@@ -104,20 +104,21 @@ struct JpegStrip {
   std::size_t sof_at = 0;      // the frame segment's 0xFF
   std::size_t data_end = 0;    // the EOI's 0xFF: where the entropy-coded data ends
   int sof = -1;
-  bool restarts = false;       // a DRI segment: restart markers of its own
+  std::uint32_t restart_interval = 0;  // the DRI segment's, in MCUs; 0: none
+  std::vector<std::size_t> restarts;   // where each RSTn marker in the data lies (its 0xFF)
 };
 
 // The segments of a strip up to its scan, and the end of its entropy-coded data: false unless it
-// is one scan ended by EOI, with nothing but stuffed bytes and fill in the data (no restart
-// marker, no second scan, no DNL).
+// is one scan ended by EOI, with nothing but stuffed bytes, fill and restart markers numbered
+// in sequence in the data (no second scan, no DNL).
 bool read_jpeg_strip(const std::uint8_t* d, std::size_t size, JpegStrip* strip) {
   JpegStrip s;
   const bool ok = walk_segments(d, size, [&](std::uint8_t m, std::size_t at, std::size_t length) {
     if (is_frame(m) && s.sof < 0) {
       s.sof = m;
       s.sof_at = at;
-    } else if (m == kDri) {
-      s.restarts = true;
+    } else if (m == kDri && length == 6) {
+      s.restart_interval = (std::uint32_t{d[at + 4]} << 8) | d[at + 5];
     } else if (m == kSos) {
       s.sos_at = at;
       s.header_end = at + length;
@@ -139,6 +140,10 @@ bool read_jpeg_strip(const std::uint8_t* d, std::size_t size, JpegStrip* strip) 
     } else if (next == kEoi) {
       s.data_end = i;
       break;
+    } else if (next >= kRst0 && next <= kRst0 + 7 && s.restart_interval != 0 &&
+               next == kRst0 + s.restarts.size() % 8) {
+      s.restarts.push_back(i);
+      i += 2;
     } else {
       return false;
     }
@@ -151,7 +156,9 @@ bool read_jpeg_strip(const std::uint8_t* d, std::size_t size, JpegStrip* strip) 
 // its own rows under the same frame and tables, its entropy-coded data starting with fresh DC
 // predictions and ending on a byte boundary. That is exactly what a restart interval is: the
 // strips' data are joined with restart markers between them, under the first strip's segments
-// with the frame's height made the page's and a restart interval of one strip's MCUs. Only
+// with the frame's height made the page's and a restart interval of one strip's MCUs. (Strips
+// with restart intervals of their own keep theirs when it divides a strip's MCUs: their markers
+// are numbered on across the strips.) Only
 // sequential Huffman frames (one scan) whose every strip but the last holds whole MCU rows, and
 // whose strips agree on every segment byte but the frame height, are joined, and only where
 // the joined image decodes to the strips' very samples (no chroma subsampled vertically).
@@ -162,7 +169,7 @@ bool join_jpeg_strips(TiffFile& file, const TiffPageInfo& info, const std::uint8
   if (!page.read(file, info, count)) return false;
   std::vector<JpegStrip> strips(count);
   for (std::uint32_t k = 0; k < count; ++k) {
-    if (!read_jpeg_strip(page.data(k), page.size(k), &strips[k]) || strips[k].restarts ||
+    if (!read_jpeg_strip(page.data(k), page.size(k), &strips[k]) ||
         (strips[k].sof != 0xC0 && strips[k].sof != 0xC1)) {
       return false;
     }
@@ -194,9 +201,17 @@ bool join_jpeg_strips(TiffFile& file, const TiffPageInfo& info, const std::uint8
   if (first[s0.sos_at + 4] != components) return false;
   const std::uint32_t rows = info.rows_per_strip;
   if (rows % mcu_height != 0) return false;  // MCU rows padded inside the page
-  const std::uint64_t interval =
-      std::uint64_t{(info.width + mcu_width - 1) / mcu_width} * (rows / mcu_height);
-  if (interval == 0 || interval > 0xFFFF) return false;
+  const std::uint64_t mcus_per_row = (info.width + mcu_width - 1) / mcu_width;
+  const std::uint64_t interval = mcus_per_row * (rows / mcu_height);
+  // The strips' own restart interval, when they have one (their headers are alike, checked
+  // below), must end at the end of every whole strip; each strip then holds one marker fewer
+  // than it has intervals.
+  const std::uint64_t own = s0.restart_interval;
+  if (own == 0 ? interval == 0 || interval > 0xFFFF : interval % own != 0) return false;
+  for (std::uint32_t k = 0; own != 0 && k < count; ++k) {
+    const std::uint64_t mcus = mcus_per_row * ((rows_in_strip(info, k) + mcu_height - 1) / mcu_height);
+    if (strips[k].restarts.size() != (mcus + own - 1) / own - 1) return false;
+  }
 
   // Every strip's segments are the first strip's, but for the frame's height, which is the
   // strip's rows.
@@ -223,13 +238,23 @@ bool join_jpeg_strips(TiffFile& file, const TiffPageInfo& info, const std::uint8
   joined.insert(joined.end(), first + 2, first + s0.sos_at);
   joined[sof_height] = static_cast<std::uint8_t>(info.height >> 8);
   joined[sof_height + 1] = static_cast<std::uint8_t>(info.height);
-  joined.insert(joined.end(), {0xFF, kDri, 0x00, 0x04, static_cast<std::uint8_t>(interval >> 8),
-                               static_cast<std::uint8_t>(interval)});
+  if (own == 0) {
+    joined.insert(joined.end(), {0xFF, kDri, 0x00, 0x04, static_cast<std::uint8_t>(interval >> 8),
+                                 static_cast<std::uint8_t>(interval)});
+  }
   joined.insert(joined.end(), first + s0.sos_at, first + s0.header_end);
+  // The restart markers of the joined image, numbered 0 to 7 over and over: the strips' own
+  // (a strip of whole MCU rows holds interval / own - 1), then one between every two strips.
+  const std::uint64_t per_strip = own == 0 ? 1 : interval / own;
   for (std::uint32_t k = 0; k < count; ++k) {
-    if (k > 0) joined.insert(joined.end(), {0xFF, static_cast<std::uint8_t>(kRst0 + (k - 1) % 8)});
+    const std::uint64_t before = k * per_strip;  // markers before strip k's data
+    if (k > 0) joined.insert(joined.end(), {0xFF, static_cast<std::uint8_t>(kRst0 + (before - 1) % 8)});
     const std::uint8_t* d = page.data(k);
+    const std::size_t at = joined.size() - strips[k].header_end;
     joined.insert(joined.end(), d + strips[k].header_end, d + strips[k].data_end);
+    for (std::size_t j = 0; j < strips[k].restarts.size(); ++j) {
+      joined[at + strips[k].restarts[j] + 1] = static_cast<std::uint8_t>(kRst0 + (before + j) % 8);
+    }
   }
   joined.insert(joined.end(), {0xFF, kEoi});
   *out = std::move(joined);
