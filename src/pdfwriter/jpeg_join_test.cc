@@ -231,10 +231,10 @@ Bytes encode_gray(const std::uint8_t* samples, std::uint32_t width, std::uint32_
 bool write_coded_strips(const std::string& path, std::uint32_t width, std::uint32_t height,
                         std::uint32_t rows_per_strip, const std::function<StripCoding(std::uint32_t)>& coding,
                         Bytes* samples) {
-  TiffPageSpec spec;
-  spec.width = width;
-  spec.height = height;
-  *samples = test::scan_like_samples(spec);
+  TiffPageSpec page;
+  page.width = width;
+  page.height = height;
+  *samples = test::scan_like_samples(page);
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   if (tif == nullptr) return false;
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
