@@ -157,25 +157,22 @@ bool read_jpeg_strip(const std::uint8_t* d, std::size_t size, JpegStrip* strip) 
 // predictions and ending on a byte boundary. That is exactly what a restart interval is: the
 // strips' data are joined with restart markers between them, under the first strip's segments
 // with the frame's height made the page's and a restart interval of one strip's MCUs. (Strips
-// with restart intervals of their own keep theirs when it divides a strip's MCUs: their markers
-// are numbered on across the strips.) Only
-// sequential Huffman frames (one scan) whose every strip but the last holds whole MCU rows, and
-// whose strips agree on every segment byte but the frame height, are joined, and only where
-// the joined image decodes to the strips' very samples (no chroma subsampled vertically).
+// with a restart interval of their own keep it when it divides a strip's MCUs: their markers are
+// numbered on across the strips.) Only sequential Huffman frames (one scan) whose every strip
+// but the last holds whole MCU rows, and whose strips agree on every segment byte but the frame
+// height, are joined, and only where the joined image decodes to the strips' very samples (no
+// chroma subsampled vertically).
 bool join_jpeg_strips(TiffFile& file, const TiffPageInfo& info, const std::uint8_t* tables,
                       std::size_t tables_end, ScratchBytes* out) {
   const std::uint32_t count = strips_in_plane(info);
   PageStrips page;
   if (!page.read(file, info, count)) return false;
   std::vector<JpegStrip> strips(count);
-  for (std::uint32_t k = 0; k < count; ++k) {
-    if (!read_jpeg_strip(page.data(k), page.size(k), &strips[k]) ||
-        (strips[k].sof != 0xC0 && strips[k].sof != 0xC1)) {
-      return false;
-    }
-  }
   const std::uint8_t* first = page.data(0);
   const JpegStrip& s0 = strips[0];
+  if (!read_jpeg_strip(first, page.size(0), &strips[0]) || (s0.sof != 0xC0 && s0.sof != 0xC1)) {
+    return false;
+  }
   // The frame: P, Y, X, Nf, then Nf components of (C, H << 4 | V, Tq).
   const std::size_t frame_length = (std::size_t{first[s0.sof_at + 2]} << 8) | first[s0.sof_at + 3];
   const std::uint8_t* frame = first + s0.sof_at + 4;
@@ -201,23 +198,20 @@ bool join_jpeg_strips(TiffFile& file, const TiffPageInfo& info, const std::uint8
   if (first[s0.sos_at + 4] != components) return false;
   const std::uint32_t rows = info.rows_per_strip;
   if (rows % mcu_height != 0) return false;  // MCU rows padded inside the page
+  if (info.height > 0xFFFF) return false;
   const std::uint64_t mcus_per_row = (info.width + mcu_width - 1) / mcu_width;
   const std::uint64_t interval = mcus_per_row * (rows / mcu_height);
-  // The strips' own restart interval, when they have one (their headers are alike, checked
-  // below), must end at the end of every whole strip; each strip then holds one marker fewer
-  // than it has intervals.
+  // The strips' own restart interval, when they have one, must end at the end of every whole
+  // strip; each strip then holds one marker fewer than it has intervals.
   const std::uint64_t own = s0.restart_interval;
   if (own == 0 ? interval == 0 || interval > 0xFFFF : interval % own != 0) return false;
-  for (std::uint32_t k = 0; own != 0 && k < count; ++k) {
-    const std::uint64_t mcus = mcus_per_row * ((rows_in_strip(info, k) + mcu_height - 1) / mcu_height);
-    if (strips[k].restarts.size() != (mcus + own - 1) / own - 1) return false;
-  }
 
   // Every strip's segments are the first strip's, but for the frame's height, which is the
   // strip's rows.
   for (std::uint32_t k = 0; k < count; ++k) {
-    const JpegStrip& s = strips[k];
+    JpegStrip& s = strips[k];
     const std::uint8_t* d = page.data(k);
+    if (k > 0 && !read_jpeg_strip(d, page.size(k), &s)) return false;
     if (s.header_end != s0.header_end || s.sof_at != s0.sof_at ||
         !std::equal(d, d + s.sof_at + 5, first) ||
         !std::equal(d + s.sof_at + 7, d + s.header_end, first + s.sof_at + 7)) {
@@ -225,8 +219,9 @@ bool join_jpeg_strips(TiffFile& file, const TiffPageInfo& info, const std::uint8
     }
     const std::uint32_t height = (std::uint32_t{d[s.sof_at + 5]} << 8) | d[s.sof_at + 6];
     if (height != rows_in_strip(info, k)) return false;
+    const std::uint64_t mcus = mcus_per_row * ((height + mcu_height - 1) / mcu_height);
+    if (own != 0 && s.restarts.size() != (mcus + own - 1) / own - 1) return false;
   }
-  if (info.height > 0xFFFF) return false;
 
   std::uint64_t data_bytes = 0;
   for (std::uint32_t k = 0; k < count; ++k) data_bytes += strips[k].data_end - strips[k].header_end;
