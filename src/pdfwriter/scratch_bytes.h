@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
+
+#include "pdfwriter/large_buffers.h"
 
 namespace tessconv::pdfw {
 
@@ -20,6 +23,21 @@ struct UninitializedAllocator : std::allocator<T> {
   UninitializedAllocator() = default;
   template <typename U>
   explicit UninitializedAllocator(const UninitializedAllocator<U>&) {}
+  // Large buffers come from the reused blocks of large_buffers.h.
+  T* allocate(std::size_t n) {
+    if (n > kLargeBufferBytes / sizeof(T)) {
+      if (n > std::allocator_traits<std::allocator<T>>::max_size(*this)) throw std::bad_array_new_length();
+      return static_cast<T*>(take_large_buffer(n * sizeof(T)));
+    }
+    return std::allocator<T>::allocate(n);
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (n > kLargeBufferBytes / sizeof(T)) {
+      give_back_large_buffer(p, n * sizeof(T));
+      return;
+    }
+    std::allocator<T>::deallocate(p, n);
+  }
   template <typename U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;

@@ -1,0 +1,99 @@
+#include "pdfwriter/large_buffers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "pdfwriter/scratch_bytes.h"
+
+namespace tessconv::pdfw {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kReused = false;  // buffers come from operator new, for the sanitizer's checks
+#else
+constexpr bool kReused = true;
+#endif
+
+constexpr std::size_t kMB = std::size_t{1} << 20;
+
+TEST(LargeBuffers, AGivenBackBufferServesTheNextRequestItHolds) {
+  if (!kReused) GTEST_SKIP() << "not reused under AddressSanitizer";
+  void* first = take_large_buffer(3 * kMB);
+  std::memset(first, 1, 3 * kMB);
+  give_back_large_buffer(first, 3 * kMB);
+  void* again = take_large_buffer(3 * kMB + 1000);  // the same 4 MB block holds it
+  EXPECT_EQ(again, first);
+  give_back_large_buffer(again, 3 * kMB + 1000);
+}
+
+TEST(LargeBuffers, AKeptBufferTooSmallForARequestIsNotHandedOut) {
+  void* small = take_large_buffer(3 * kMB);
+  give_back_large_buffer(small, 3 * kMB);
+  const std::size_t size = 9 * kMB;
+  auto* large = static_cast<std::uint8_t*>(take_large_buffer(size));
+  EXPECT_NE(static_cast<void*>(large), small);
+  std::memset(large, 0xA5, size);  // every byte of it is there
+  EXPECT_EQ(large[size - 1], 0xA5);
+  give_back_large_buffer(large, size);
+}
+
+// Two threads taking and giving back buffers of several sizes at once, as this thread and the
+// helper do: no buffer is ever handed to both.
+TEST(LargeBuffers, BuffersInUseAtOnceNeverOverlap) {
+  const auto work = [](std::uint8_t mark, bool* clean) {
+    *clean = true;
+    for (int round = 0; round < 200; ++round) {
+      const std::size_t size = (kMB / 2) * static_cast<std::size_t>(1 + (round * 7 + mark) % 9);
+      auto* buffer = static_cast<std::uint8_t*>(take_large_buffer(size));
+      std::memset(buffer, mark, size);
+      std::this_thread::yield();
+      for (std::size_t i = 0; i < size; i += 4093) {
+        if (buffer[i] != mark) *clean = false;
+      }
+      if (buffer[size - 1] != mark) *clean = false;
+      give_back_large_buffer(buffer, size);
+    }
+  };
+  bool clean_a = false;
+  bool clean_b = false;
+  std::thread other(work, std::uint8_t{0x11}, &clean_b);
+  work(0x77, &clean_a);
+  other.join();
+  EXPECT_TRUE(clean_a);
+  EXPECT_TRUE(clean_b);
+}
+
+// A byte vector moves between malloc's memory and the large buffers as it grows and shrinks
+// across the threshold, its bytes with it.
+TEST(LargeBuffers, ScratchBytesKeepTheirBytesAcrossTheThreshold) {
+  ScratchBytes bytes;
+  const auto fill = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + 7);
+  };
+  const auto holds = [&](std::size_t to) {
+    for (std::size_t i = 0; i < to; ++i) {
+      if (bytes[i] != static_cast<std::uint8_t>(i * 131 + 7)) return false;
+    }
+    return true;
+  };
+  bytes.resize(kLargeBufferBytes / 2);
+  fill(0, bytes.size());
+  for (const std::size_t size : {kLargeBufferBytes + 1, 5 * kMB, 11 * kMB}) {
+    const std::size_t before = bytes.size();
+    bytes.resize(size);
+    fill(before, size);
+    ASSERT_TRUE(holds(size)) << size;
+  }
+  bytes.resize(kLargeBufferBytes / 4);
+  bytes.shrink_to_fit();
+  EXPECT_TRUE(holds(bytes.size()));
+  ScratchBytes copy = bytes;
+  EXPECT_EQ(copy.size(), kLargeBufferBytes / 4);
+}
+
+}  // namespace
+}  // namespace tessconv::pdfw
