@@ -50,6 +50,7 @@ class Pool {
   Pool() { kept_.reserve(kKeptBlocks); }
 
   void* take(std::size_t size) {
+    Block found{nullptr, 0};
     {
       // The smallest kept block that is large enough.
       std::lock_guard<std::mutex> lock(mutex_);
@@ -58,12 +59,15 @@ class Pool {
         if (it->size >= size && (best == kept_.end() || it->size < best->size)) best = it;
       }
       if (best != kept_.end()) {
-        void* at = best->at;
+        found = *best;
         kept_.erase(best);
-        return at;
       }
     }
-    return map_block(size);
+    if (found.at == nullptr) return map_block(size);
+    // Cut to the size asked for: a block is given back with the size it was taken with, and
+    // unmapped whole.
+    if (found.size > size) munmap(static_cast<char*>(found.at) + size, found.size - size);
+    return found.at;
   }
 
   void give_back(void* at, std::size_t size) noexcept {

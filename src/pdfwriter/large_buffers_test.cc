@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -39,6 +41,34 @@ TEST(LargeBuffers, AKeptBufferTooSmallForARequestIsNotHandedOut) {
   std::memset(large, 0xA5, size);  // every byte of it is there
   EXPECT_EQ(large[size - 1], 0xA5);
   give_back_large_buffer(large, size);
+}
+
+std::size_t resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t size = 0;
+  std::size_t resident = 0;
+  statm >> size >> resident;
+  return resident * 4096;
+}
+
+// Pages of changing sizes, with more buffers alive at once than are kept: whatever is taken and
+// given back, the memory held stays what the buffers in use and the kept ones need.
+TEST(LargeBuffers, MemoryHeldStaysBoundedWhateverTheSizes) {
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<std::size_t> megabytes(1, 12);
+  const std::size_t before = resident_bytes();
+  for (int page = 0; page < 60; ++page) {
+    std::vector<std::pair<void*, std::size_t>> alive;
+    for (int b = 0; b < 8; ++b) {
+      const std::size_t size = megabytes(random) * kMB - 4096 * megabytes(random);
+      void* buffer = take_large_buffer(size);
+      std::memset(buffer, 0x5A, size);
+      alive.emplace_back(buffer, size);
+    }
+    for (const auto& [buffer, size] : alive) give_back_large_buffer(buffer, size);
+  }
+  // At most 8 buffers in use and 6 kept, of at most 12 MB each (and the blocks' rounding).
+  EXPECT_LT(resident_bytes(), before + 14 * 14 * kMB);
 }
 
 // Two threads taking and giving back buffers of several sizes at once, as this thread and the
