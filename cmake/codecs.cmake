@@ -1,0 +1,43 @@
+# libtiff with the codecs it links, libdeflate, libjpeg and zlib, as one target: tessconv_codecs.
+#
+# An executable whose TESSCONV_STATIC_CODECS property is set takes them from their static
+# archives, when TESSCONV_STATIC_CODECS is ON and every archive is installed: a process that maps
+# libtiff's dozen shared libraries spends about 2 ms on it before main, as long as converting a
+# short fax, and scripts start tessconv once per file. Everything else (the test programs) links
+# the shared libraries. A static build has to be rebuilt to pick up a fixed libtiff.
+option(TESSCONV_STATIC_CODECS "Link libtiff, its codecs, libdeflate, libjpeg and zlib statically into tessconv" ON)
+
+set(_codecs_shared PkgConfig::TIFF PkgConfig::DEFLATE JPEG::JPEG ZLIB::ZLIB)
+set(_codecs_static "")
+if(TESSCONV_STATIC_CODECS)
+  # pkg-config's static list keeps the order a static link needs (libtiff before what it uses).
+  foreach(name IN LISTS TIFF_STATIC_LIBRARIES DEFLATE_STATIC_LIBRARIES ITEMS jpeg z)
+    if(name MATCHES "^(m|pthread|dl|rt)$")
+      list(APPEND _codecs_static ${name})  # the C library's parts stay shared
+      continue()
+    endif()
+    find_library(TESSCONV_ARCHIVE_${name} NAMES lib${name}.a HINTS ${TIFF_STATIC_LIBRARY_DIRS})
+    if(NOT TESSCONV_ARCHIVE_${name})
+      message(STATUS "lib${name}.a not found: tessconv links the codecs' shared libraries")
+      set(_codecs_static "")
+      break()
+    endif()
+    list(APPEND _codecs_static ${TESSCONV_ARCHIVE_${name}})
+  endforeach()
+  if(_codecs_static)
+    # libLerc is C++; the link is one anyway.
+    list(APPEND _codecs_static Threads::Threads)
+  endif()
+endif()
+
+add_library(tessconv_codecs INTERFACE)
+target_include_directories(tessconv_codecs INTERFACE ${TIFF_INCLUDE_DIRS} ${DEFLATE_INCLUDE_DIRS}
+                           ${JPEG_INCLUDE_DIRS} ${ZLIB_INCLUDE_DIRS})
+target_compile_options(tessconv_codecs INTERFACE ${TIFF_CFLAGS_OTHER} ${DEFLATE_CFLAGS_OTHER})
+if(_codecs_static)
+  set(_static_head "$<BOOL:$<TARGET_PROPERTY:TESSCONV_STATIC_CODECS>>")
+  target_link_libraries(tessconv_codecs INTERFACE "$<${_static_head}:${_codecs_static}>"
+                        "$<$<NOT:${_static_head}>:${_codecs_shared}>")
+else()
+  target_link_libraries(tessconv_codecs INTERFACE ${_codecs_shared})
+endif()
