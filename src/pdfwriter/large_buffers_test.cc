@@ -54,6 +54,7 @@ std::size_t resident_bytes() {
 // Pages of changing sizes, with more buffers alive at once than are kept: whatever is taken and
 // given back, the memory held stays what the buffers in use and the kept ones need.
 TEST(LargeBuffers, MemoryHeldStaysBoundedWhateverTheSizes) {
+  if (!kReused) GTEST_SKIP() << "the sanitizer's allocator holds freed memory back";
   std::mt19937 random(12345);
   std::uniform_int_distribution<std::size_t> megabytes(1, 12);
   const std::size_t before = resident_bytes();
