@@ -2,7 +2,9 @@
 // and text transcoding. Loading qpdf (with the TLS library its hashing comes from) takes longer
 // than converting a short fax, and most documents need none of it, so it lives in a module of
 // its own (libtessconv-qpdf.so, beside the executable) that is loaded the first time a document
-// is encrypted or holds a text that is not plain ASCII.
+// is encrypted or holds a text that is not plain ASCII. The module speaks only C
+// (qpdf_module_abi.h); QpdfServices is the C++ face of it, and raises PdfError kPdfErrInternal
+// with qpdf's reason when a call fails.
 #pragma once
 
 #include <cstddef>
@@ -11,39 +13,37 @@
 #include <string>
 #include <vector>
 
+#include "pdfwriter/qpdf_module_abi.h"
+
 namespace tessconv::pdfw {
 
 class QpdfServices {
  public:
-  virtual ~QpdfServices() = default;
+  explicit QpdfServices(const TessconvQpdfModule& module) : module_(module) {}
 
   // The standard security handler's O and U entries and the file key, for handler version
   // `version`, revision `revision`, keys of `key_bytes` bytes, permissions P and the first
   // element of the trailer's /ID.
-  virtual void security_entries(const std::string& user_password, const std::string& owner_password,
-                                int version, int revision, int key_bytes, std::int32_t permissions,
-                                const std::string& id, std::string* owner_entry,
-                                std::string* user_entry, std::string* file_key) const = 0;
+  void security_entries(const std::string& user_password, const std::string& owner_password,
+                        int version, int revision, int key_bytes, std::int32_t permissions,
+                        const std::string& id, std::string* owner_entry, std::string* user_entry,
+                        std::string* file_key) const;
   // The key for the strings and streams of object `object_number`, generation 0.
-  virtual std::string object_key(const std::string& file_key, int object_number, int version,
-                                 int revision) const = 0;
+  std::string object_key(const std::string& file_key, int object_number, int version,
+                         int revision) const;
   // RC4 with `key` over `data`, in place.
-  virtual void rc4(const std::string& key, std::uint8_t* data, std::size_t size) const = 0;
+  void rc4(const std::string& key, std::uint8_t* data, std::size_t size) const;
 
-  virtual bool is_valid_utf8(const std::string& text) const = 0;
-  virtual std::string win_ansi_to_utf8(const std::string& text) const = 0;
+  bool is_valid_utf8(const std::string& text) const;
+  std::string win_ansi_to_utf8(const std::string& text) const;
   // UTF-16BE with its byte order mark.
-  virtual std::string utf8_to_utf16(const std::string& text) const = 0;
+  std::string utf8_to_utf16(const std::string& text) const;
   // False when a character has no PDFDocEncoding.
-  virtual bool utf8_to_pdf_doc(const std::string& text, std::string* pdf_doc) const = 0;
-};
+  bool utf8_to_pdf_doc(const std::string& text, std::string* pdf_doc) const;
 
-// The module's entry points, looked up by these names. The version changes whenever the
-// interface above does, so that a module of another build is refused rather than misread.
-inline constexpr int kQpdfServicesVersion = 1;
-inline constexpr const char* kQpdfModuleFile = "libtessconv-qpdf.so";
-inline constexpr const char* kQpdfVersionEntry = "tessconv_qpdf_services_version";
-inline constexpr const char* kQpdfServicesEntry = "tessconv_qpdf_services";
+ private:
+  const TessconvQpdfModule& module_;
+};
 
 // Loads the module from the first of `candidates` that holds one of this build. Null, with
 // `failure` saying what was tried and why each failed, when none does.

@@ -24,6 +24,40 @@ TEST(QpdfServices, LoadedFromTheBuildAndWorking) {
   EXPECT_EQ(&qpdf, &qpdf_services()) << "loaded once";
 }
 
+// A module's results may come back in several pieces, and a failure comes back as its reason:
+// the C++ face assembles the one and raises the other as PdfError.
+TEST(QpdfServices, ResultsAndFailuresCrossTheBoundary) {
+  TessconvQpdfModule module{};
+  module.utf8_to_utf16 = [](TessconvQpdfBytes text, TessconvQpdfPut put, void* utf16, void*) {
+    put(utf16, "\xFE\xFF", 2);
+    for (std::size_t i = 0; i < text.size; ++i) {
+      const char unit[2] = {0, text.data[i]};
+      put(utf16, unit, 2);
+    }
+    return 1;
+  };
+  module.win_ansi_to_utf8 = [](TessconvQpdfBytes, TessconvQpdfPut put, void* utf8, void* error) {
+    put(utf8, "partial", 7);  // not to be taken: the call failed
+    put(error, "bad character", 13);
+    return 0;
+  };
+  module.utf8_to_pdf_doc = [](TessconvQpdfBytes, int* encoded, TessconvQpdfPut, void*, void*) {
+    *encoded = 0;
+    return 1;
+  };
+  const QpdfServices qpdf(module);
+  EXPECT_EQ(qpdf.utf8_to_utf16("ab"), std::string("\xFE\xFF\0a\0b", 6));
+  try {
+    (void)qpdf.win_ansi_to_utf8("x");
+    FAIL() << "a failed call returned";
+  } catch (const PdfError& e) {
+    EXPECT_EQ(e.number(), kPdfErrInternal);
+    EXPECT_NE(std::string(e.what()).find("bad character"), std::string::npos) << e.what();
+  }
+  std::string pdf_doc = "old";
+  EXPECT_FALSE(qpdf.utf8_to_pdf_doc("\xE2\x82\xAC", &pdf_doc));
+}
+
 TEST(QpdfServices, RefusedWhereNoModuleOfThisBuildIs) {
   test::TempDir dir;
   const std::string text_file = dir.file("libtessconv-qpdf.so");
