@@ -29,7 +29,7 @@ if(TESSCONV_STATIC_LIBS)
     list(APPEND _codecs_static ${TESSCONV_ARCHIVE_${name}})
   endforeach()
   if(_codecs_static)
-    # libLerc is C++; the link is one anyway.
+    # libzstd's and liblzma's archives use threads: pkg-config asks for -pthread.
     list(APPEND _codecs_static Threads::Threads)
   endif()
 endif()

@@ -1,5 +1,7 @@
 #include "pdfwriter/large_buffers.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -48,7 +50,7 @@ std::size_t resident_bytes() {
   std::size_t size = 0;
   std::size_t resident = 0;
   statm >> size >> resident;
-  return resident * 4096;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
 // Pages of changing sizes, with more buffers alive at once than are kept: whatever is taken and

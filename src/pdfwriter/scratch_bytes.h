@@ -24,15 +24,16 @@ struct UninitializedAllocator : std::allocator<T> {
   template <typename U>
   explicit UninitializedAllocator(const UninitializedAllocator<U>&) {}
   // Large buffers come from the reused blocks of large_buffers.h.
+  static constexpr bool is_large(std::size_t n) { return n > kLargeBufferBytes / sizeof(T); }
   T* allocate(std::size_t n) {
-    if (n > kLargeBufferBytes / sizeof(T)) {
+    if (is_large(n)) {
       if (n > std::allocator_traits<std::allocator<T>>::max_size(*this)) throw std::bad_array_new_length();
       return static_cast<T*>(take_large_buffer(n * sizeof(T)));
     }
     return std::allocator<T>::allocate(n);
   }
   void deallocate(T* p, std::size_t n) noexcept {
-    if (n > kLargeBufferBytes / sizeof(T)) {
+    if (is_large(n)) {
       give_back_large_buffer(p, n * sizeof(T));
       return;
     }
