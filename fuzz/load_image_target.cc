@@ -13,7 +13,9 @@
 #include "fuzz_targets.h"
 #include "pdfbuild/page_geometry.h"
 #include "pdfwriter/import_limits.h"
-#include "pdfwriter/pdflib.h"
+#include "pdfwriter/pdf_document.h"
+#include "pdfwriter/tiff_import.h"
+#include "platform/platform.h"
 #include "tiffpages/tiff_analysis.h"
 
 namespace tessconv::fuzz {
@@ -105,7 +107,6 @@ void check_document(const std::string& path, int pages_added) {
 }  // namespace
 
 int load_image_target(const std::uint8_t* data, std::size_t size) {
-  PDF_boot();
   const std::string source_path = write_scratch_file("source.tif", data, size);
   const std::string pdf_path = scratch_folder() + "/out.pdf";
   // The input's length picks the document version (PDF 1.3 drops alpha) and the page layout, so
@@ -118,34 +119,36 @@ int load_image_target(const std::uint8_t* data, std::size_t size) {
                         ? std::min<int>(info.page_count, kPagesTried)
                         : 1;
 
-  PDF* p = PDF_new();
-  if (p == nullptr) report_fault("PDF_new gave no context");
   int added = 0;
   bool finished = false;
   try {
-    PDF_set_parameter(p, "compatibility", version_1_3 ? "1.3" : "1.4");
-    if (PDF_open_file(p, pdf_path.c_str()) == -1) report_fault("cannot open " + pdf_path);
-    PDF_set_parameter(p, "imagewarning", "false");
+    pdfw::DocumentSettings settings;
+    settings.version = version_1_3 ? pdfw::PdfVersion::pdf_1_3 : pdfw::PdfVersion::pdf_1_4;
+    auto document = pdfw::Document::create(platform::current(), pdf_path, settings);
+    if (!document) report_fault("cannot open " + pdf_path);
+    pdfw::PageLoader loader(platform::current());
+    pdfw::ImportOptions import;
+    import.allow_smask = !version_1_3;
     for (int page = 1; page <= pages; ++page) {
-      const std::string options = "page " + std::to_string(page);
-      const int image = PDF_load_image(p, "tiff", source_path.c_str(), 0, options.c_str());
-      if (image == -1) continue;
-      set_page_options(p);
-      place_image(p, image);
-      PDF_close_image(p, image);
-      PDF_end_page(p);
+      pdfw::PdfImage loaded;
+      std::string problem;
+      if (!loader.load(source_path, page, import, &loaded, &problem)) continue;
+      const auto image = document->add_image(std::move(loaded), &problem);
+      if (!image) continue;
+      document->place(*image, begin_image_page(*document));
+      document->end_page();
       ++added;
     }
     if (added == 0) {
-      PDF_begin_page(p, 595.0, 842.0);
-      PDF_end_page(p);
+      document->begin_page(595.0, 842.0);
+      document->end_page();
     }
-    PDF_close(p);
+    loader.release();
+    document->finish();
     finished = true;
-  } catch (const PdfError& e) {
+  } catch (const pdfw::PdfError& e) {
     report_fault("the PDF writer raised " + std::to_string(e.number()) + ": " + e.what());
   }
-  PDF_delete(p);
   if (finished) check_document(pdf_path, added);
   clear_scratch_folder();
   return 0;

@@ -4,7 +4,6 @@
 #include "cli/options.h"
 #include "cli/usage.h"
 #include "pdfbuild/document_builder.h"
-#include "pdfwriter/pdflib.h"
 #include "platform/platform.h"
 #include "sources/source_files.h"
 #include "tiffpages/tiff_analysis.h"
@@ -72,7 +71,6 @@ int run_converter(int argc, char** argv) {
   platform::reuse_page_buffers();
   // libtiff reports nothing of its own, from the first TIFF opened on.
   silence_libtiff();
-  PDF_boot();
 
   const bool combined = conv_settings.build_mode == "1";
   if (status_shown()) console_print(combined ? "Building...\n" : "\nBuilding...\n");
@@ -90,7 +88,6 @@ int run_converter(int argc, char** argv) {
   log_stamp("Finished");
   close_run_log();
 
-  PDF_shutdown();
   return 0;
 }
 

@@ -5,7 +5,6 @@
 
 #include "cli/console.h"
 #include "pdfbuild/page_geometry.h"
-#include "pdfwriter/pdflib.h"
 #include "platform/platform.h"
 #include "sources/converted_copy.h"
 #include "sources/page_ranges.h"
@@ -67,21 +66,26 @@ void print_page_progress(int converted_so_far, std::int64_t done, std::int64_t t
 
 // Adds the pages of the selection, one PDF page per page that loads. The last page of the walk
 // is left open (*page_open) so that it can be ended after the copy is gone.
-int walk_selected_pages(PDF* p, const std::string& source_path, int page_count,
-                        int converted_so_far, bool* page_open) {
+int walk_selected_pages(pdfw::Document& document, pdfw::PageLoader& loader,
+                        const std::string& source_path, int page_count, int converted_so_far,
+                        bool* page_open) {
   int result = 1;
+  pdfw::ImportOptions import;
+  // PDF 1.3 has no soft masks.
+  import.allow_smask = document.version() != pdfw::PdfVersion::pdf_1_3;
 
+  // A page that cannot be loaded or written is passed over.
   auto page_step = [&](int page, bool last_of_walk) {
-    const std::string options = "page " + std::to_string(page);
-    const int image = PDF_load_image(p, "tiff", source_path.c_str(), 0, options.c_str());
-    if (image == -1) return;
+    pdfw::PdfImage loaded;
+    std::string problem;
+    if (!loader.load(source_path, page, import, &loaded, &problem)) return;
+    const std::optional<pdfw::ImageRef> image = document.add_image(std::move(loaded), &problem);
+    if (!image) return;
     result = 0;
     *page_open = true;
-    set_page_options(p);
-    place_image(p, image);
-    PDF_close_image(p, image);
+    document.place(*image, begin_image_page(document));
     if (!last_of_walk) {
-      PDF_end_page(p);
+      document.end_page();
       *page_open = false;
     }
   };
@@ -121,7 +125,8 @@ int walk_selected_pages(PDF* p, const std::string& source_path, int page_count,
 
 }  // namespace
 
-int add_image_pages(PDF* p, std::string* source_path, int converted_so_far) {
+int add_image_pages(pdfw::Document& document, pdfw::PageLoader& loader, std::string* source_path,
+                    int converted_so_far) {
   tiff_info info;
   info.page_count = 0;
   info.old_jpeg = -1;
@@ -137,19 +142,20 @@ int add_image_pages(PDF* p, std::string* source_path, int converted_so_far) {
   bool page_open = false;
   int result = 1;
   try {
-    result = walk_selected_pages(p, *source_path, info.page_count, converted_so_far, &page_open);
-  } catch (const PdfError&) {
+    result = walk_selected_pages(document, loader, *source_path, info.page_count, converted_so_far,
+                                 &page_open);
+  } catch (const pdfw::PdfError&) {
     // The document is abandoned by the builder; the copy must not outlive it.
     delete_temp_copy();
     throw;
   }
 
-  // Every image taken from the copy has been released, so the copy can go before the last page
-  // is ended.
+  // The copy's file is closed, so the copy can go before the last page is ended.
+  loader.release();
   delete_temp_copy();
   print_progress("Total File(s) Converted: " + std::to_string(converted_so_far) +
                  "\tCurrent Tiff Page(s) Converted: 100%        ");
-  if (page_open) PDF_end_page(p);
+  if (page_open) document.end_page();
   return result;
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-struct PDF;
+#include "pdfwriter/pdf_document.h"
 
 namespace tessconv {
 
@@ -16,10 +16,8 @@ struct PageLayoutSettings {
 };
 
 extern PageLayoutSettings page_layout_settings;
-// The option list that set_page_options prepares and place_image passes on (255 characters).
-extern std::string fit_options;
 
-int set_page_options(PDF* p);
-void place_image(PDF* p, int image);
+// Begins the page the image goes on and returns where it goes.
+pdfw::ImagePlacement begin_image_page(pdfw::Document& document);
 
 }  // namespace tessconv

@@ -10,7 +10,9 @@
 #include <array>
 
 #include "cli/settings.h"
-#include "pdfwriter/pdflib.h"
+#include "pdfwriter/pdf_document.h"
+#include "pdfwriter/tiff_import.h"
+#include "platform/platform.h"
 #include "support/pdfwriter_checks.h"
 #include "support/test_support.h"
 #include "support/tiff_fixture.h"
@@ -44,21 +46,24 @@ Landing convert(const std::string& tiff, int page_size) {
   test::TempDir dir;
   const std::string dest = dir.file("out.pdf");
   conv_settings.page_size = page_size;
-  PDF* p = PDF_new();
   Landing landing;
   try {
-    EXPECT_EQ(PDF_open_file(p, dest.c_str()), 1);
-    const int image = PDF_load_image(p, "tiff", tiff.c_str(), 0, "page 1");
-    EXPECT_GE(image, 0);
-    set_page_options(p);
-    place_image(p, image);
-    PDF_close_image(p, image);
-    PDF_end_page(p);
-    PDF_close(p);
-  } catch (const PdfError& e) {
+    auto document = pdfw::Document::create(platform::current(), dest, pdfw::DocumentSettings{});
+    EXPECT_TRUE(document);
+    if (!document) return landing;
+    pdfw::PageLoader loader(platform::current());
+    pdfw::PdfImage loaded;
+    std::string problem;
+    EXPECT_TRUE(loader.load(tiff, 1, pdfw::ImportOptions{}, &loaded, &problem)) << problem;
+    const auto image = document->add_image(std::move(loaded), &problem);
+    EXPECT_TRUE(image) << problem;
+    if (!image) return landing;
+    document->place(*image, begin_image_page(*document));
+    document->end_page();
+    document->finish();
+  } catch (const pdfw::PdfError& e) {
     ADD_FAILURE() << e.what();
   }
-  PDF_delete(p);
 
   const test::PdfCheckResult check = test::check_pdf(dest);
   EXPECT_EQ(check.error, "");
@@ -132,25 +137,36 @@ class PageGeometry : public ::testing::Test {
 
 constexpr double kTolerance = 0.01;
 
-TEST_F(PageGeometry, TheOptionListsTheTwoPageSizesPass) {
-  PDF* p = PDF_new();
+TEST_F(PageGeometry, ThePlacementOfTheTwoPageSizes) {
   test::TempDir dir;
-  ASSERT_EQ(PDF_open_file(p, dir.file("x.pdf").c_str()), 1);
-  conv_settings.page_size = kA4;
-  EXPECT_EQ(set_page_options(p), 0);
-  EXPECT_EQ(fit_options, "boxsize {595.0 842.0} position {50 50} fitmethod meet");
-  PDF_end_page(p);
-  conv_settings.page_size = kImageSized;
-  EXPECT_EQ(set_page_options(p), 0);
-  EXPECT_EQ(fit_options, "adjustpage");
-  PDF_end_page(p);
-  // Margins in millimetres shrink the box, printed with one decimal.
-  conv_settings.page_size = kA4;
-  page_layout_settings = {"10.0", "5", "0.0", "12.5"};  // top, left, bottom, right
-  set_page_options(p);
-  EXPECT_EQ(fit_options, "boxsize {545.4 813.7} position {50 50} fitmethod meet");
-  PDF_end_page(p);
-  PDF_delete(p);
+  auto document = pdfw::Document::create(platform::current(), dir.file("x.pdf"), pdfw::DocumentSettings{});
+  ASSERT_TRUE(document);
+  struct Case {
+    const char* name;
+    int page_size;
+    PageLayoutSettings margins;
+    pdfw::ImagePlacement expected;
+  };
+  const std::vector<Case> cases = {
+      {"A4", kA4, {}, pdfw::ImagePlacement::in_box(0, 0, 595.0, 842.0)},
+      {"image-sized", kImageSized, {}, pdfw::ImagePlacement::at_natural_size()},
+      // Margins in millimetres shrink the box, to a tenth of a point.
+      {"A4 with margins", kA4, {"10.0", "5", "0.0", "12.5"},
+       pdfw::ImagePlacement::in_box(5 * 72 / 25.4, 0, 545.4, 813.7)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    conv_settings.page_size = c.page_size;
+    page_layout_settings = c.margins;
+    const pdfw::ImagePlacement placement = begin_image_page(*document);
+    EXPECT_EQ(placement.kind, c.expected.kind);
+    EXPECT_NEAR(placement.x, c.expected.x, 1e-4);
+    EXPECT_NEAR(placement.y, c.expected.y, 1e-4);
+    EXPECT_DOUBLE_EQ(placement.box_width, c.expected.box_width);
+    EXPECT_DOUBLE_EQ(placement.box_height, c.expected.box_height);
+    document->end_page();
+  }
+  page_layout_settings = {};
 }
 
 TEST_F(PageGeometry, PagesAndImagesAsScansAndFaxesNeedThem) {

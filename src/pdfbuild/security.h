@@ -1,6 +1,9 @@
+// The passwords and withheld permissions of the run's settings, as the document takes them.
 #pragma once
-struct PDF;
+
+#include "pdfwriter/pdf_document.h"
+
 namespace tessconv {
-// Hands the passwords and withheld permissions of conv_settings to the document.
-void apply_security(PDF* p);
+// Sets the version, passwords and withheld permissions of `settings` from conv_settings.
+void apply_security(pdfw::DocumentSettings* settings);
 }  // namespace tessconv

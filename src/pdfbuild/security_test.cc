@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "cli/settings.h"
-#include "pdfwriter/pdflib.h"
+#include "pdfwriter/pdf_document.h"
+#include "platform/platform.h"
 #include "support/pdfwriter_checks.h"
 #include "support/test_support.h"
 
@@ -28,22 +29,16 @@ class Security : public ::testing::Test {
   void TearDown() override { reset_conv_settings(); }
 };
 
-// Builds a one-page document the way the document builder does: version from the level, then
+// Builds a one-page document the way the document builder does: version and security from
 // apply_security, then the file.
 void build(const std::string& dest) {
-  PDF* p = PDF_new();
-  PDF_set_parameter(p, "compatibility", conv_settings.security_level == "1" ? "1.3" : "1.4");
-  apply_security(p);
-  try {
-    ASSERT_EQ(PDF_open_file(p, dest.c_str()), 1);
-    PDF_begin_page(p, 595, 842);
-    PDF_end_page(p);
-    PDF_close(p);
-  } catch (...) {
-    PDF_delete(p);
-    throw;
-  }
-  PDF_delete(p);
+  pdfw::DocumentSettings settings;
+  apply_security(&settings);
+  auto document = pdfw::Document::create(platform::current(), dest, settings);
+  ASSERT_TRUE(document);
+  document->begin_page(595, 842);
+  document->end_page();
+  document->finish();
 }
 
 TEST_F(Security, DocumentsCarryTheSettingsPasswordsAndPermissions) {
@@ -132,17 +127,16 @@ TEST_F(Security, AnOpenPasswordWithAnEmptyOwnerPasswordIsRefusedAtOpen) {
     conv_settings.applied_denials[perm_print] = 1;
 
     test::TempDir dir;
-    PDF* p = PDF_new();
-    PDF_set_parameter(p, "compatibility", std::string(level) == "1" ? "1.3" : "1.4");
-    apply_security(p);
+    pdfw::DocumentSettings settings;
+    apply_security(&settings);
     try {
-      PDF_open_file(p, dir.file("out.pdf").c_str());
+      pdfw::Document::create(platform::current(), dir.file("out.pdf"), settings);
       ADD_FAILURE() << "nothing raised";
-    } catch (const PdfError& e) {
-      EXPECT_EQ(e.number(), kPdfErrSecurity);
-      EXPECT_NE(std::string(PDF_get_errmsg(p)), "");
+    } catch (const pdfw::PdfError& e) {
+      EXPECT_EQ(e.number(), pdfw::kPdfErrSecurity);
+      // The converter reports this text as it stands.
+      EXPECT_STREQ(e.what(), "An open password needs an owner password (masterpassword)");
     }
-    PDF_delete(p);
     EXPECT_TRUE(test::list_dir(dir.path()).empty());
   }
 }

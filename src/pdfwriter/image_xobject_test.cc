@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "pdfwriter/pdf_document.h"
-#include "pdfwriter/pdflib.h"
+#include "platform/platform.h"
 #include "support/pdfwriter_checks.h"
 #include "support/test_support.h"
 
@@ -230,10 +230,6 @@ const std::vector<ImageCase>& image_cases() {
   return cases;
 }
 
-struct ContextDeleter {
-  void operator()(PDF* p) const { PDF_delete(p); }
-};
-
 // Copies what the check needs of an image before the writer consumes it.
 PdfImage copy_of(const PdfImage& image) {
   PdfImage copy;
@@ -268,21 +264,22 @@ TEST(ImageXObject, EveryKindReadsBackLosslesslyInEveryDocumentKind) {
     const std::string path = dir.file("images.pdf");
     std::vector<PdfImage> given;
     {
-      std::unique_ptr<PDF, ContextDeleter> p(PDF_new());
-      PDF_set_parameter(p.get(), "compatibility", kind.version);
-      if (kind.owner[0] != '\0') PDF_set_parameter(p.get(), "masterpassword", kind.owner);
-      ASSERT_EQ(PDF_open_file(p.get(), path.c_str()), 1);
+      DocumentSettings settings;
+      settings.version = std::string(kind.version) == "1.3" ? PdfVersion::pdf_1_3 : PdfVersion::pdf_1_4;
+      settings.owner_password = kind.owner;
+      auto document = Document::create(platform::current(), path, settings);
+      ASSERT_TRUE(document);
       for (const ImageCase& c : image_cases()) {
         PdfImage image = c.make();
         given.push_back(copy_of(image));
-        const int handle = add_image(p.get(), std::move(image));
-        ASSERT_GE(handle, 0) << c.name;
-        PDF_begin_page(p.get(), 100, 100);
-        PDF_fit_image(p.get(), handle, 0, 0, "");
-        PDF_close_image(p.get(), handle);
-        PDF_end_page(p.get());
+        std::string problem;
+        const auto ref = document->add_image(std::move(image), &problem);
+        ASSERT_TRUE(ref) << c.name << ": " << problem;
+        document->begin_page(100, 100);
+        document->place(*ref, ImagePlacement::in_box(0, 0, 100, 100));
+        document->end_page();
       }
-      PDF_close(p.get());
+      document->finish();
     }
     const test::PdfCheckResult check = test::check_pdf(path, kind.owner);
     EXPECT_EQ(check.error, "");
@@ -337,20 +334,16 @@ TEST(ImageXObject, RefusesImagesThatCannotBeWritten) {
     c.spoil(&image);
     EXPECT_NE(check_image(image), "");
 
+    // The document refuses it with the same reason, and goes on.
     test::TempDir dir;
-    std::unique_ptr<PDF, ContextDeleter> p(PDF_new());
-    ASSERT_EQ(PDF_open_file(p.get(), dir.file("x.pdf").c_str()), 1);
-    PDF_set_parameter(p.get(), "imagewarning", "false");
-    EXPECT_EQ(add_image(p.get(), std::move(image)), -1);
-    PDF_set_parameter(p.get(), "imagewarning", "true");
+    auto document = Document::create(platform::current(), dir.file("x.pdf"), DocumentSettings{});
+    ASSERT_TRUE(document);
     PdfImage again = raster(ColorFamily::device_gray, 8, 4, 4, 1);
     c.spoil(&again);
-    try {
-      add_image(p.get(), std::move(again));
-      ADD_FAILURE() << "nothing raised";
-    } catch (const PdfError& e) {
-      EXPECT_EQ(e.number(), kPdfErrImage);
-    }
+    std::string problem;
+    EXPECT_FALSE(document->add_image(std::move(again), &problem).has_value());
+    EXPECT_EQ(problem, check_image(image));
+    EXPECT_TRUE(document->add_image(raster(ColorFamily::device_gray, 8, 4, 4, 1), &problem));
   }
 }
 

@@ -6,7 +6,9 @@
 
 #include <functional>
 
-#include "pdfwriter/pdflib.h"
+#include "pdfwriter/pdf_document.h"
+#include "pdfwriter/tiff_import.h"
+#include "platform/platform.h"
 #include "support/pdf_render.h"
 #include "support/pdfwriter_checks.h"
 #include "support/scan_page_fixture.h"
@@ -58,23 +60,23 @@ TEST_P(PassThroughRenderTest, ReadersDrawLibtiffsPixelsSilently) {
   page_spec.samples = test::scan_like_samples(page_spec);
   ASSERT_TRUE(test::write_tiff(tiff, {page_spec}));
 
-  PDF* p = PDF_new();
-  ASSERT_NE(p, nullptr);
   try {
-    PDF_set_parameter(p, "compatibility", "1.4");
-    PDF_set_parameter(p, "imagewarning", "true");
-    ASSERT_NE(PDF_open_file(p, pdf.c_str()), -1);
-    const int image = PDF_load_image(p, "tiff", tiff.c_str(), 0, "page 1");
-    PDF_begin_page(p, 595, 842);
-    PDF_fit_image(p, image, 0, 0, "adjustpage");  // no resolution: one point a pixel
-    PDF_close_image(p, image);
-    PDF_end_page(p);
-    PDF_close(p);
+    auto document = Document::create(platform::current(), pdf, DocumentSettings{});
+    ASSERT_TRUE(document);
+    PageLoader loader(platform::current());
+    PdfImage loaded;
+    std::string problem;
+    ASSERT_TRUE(loader.load(tiff, 1, ImportOptions{}, &loaded, &problem)) << problem;
+    const auto image = document->add_image(std::move(loaded), &problem);
+    ASSERT_TRUE(image) << problem;
+    document->begin_page(595, 842);
+    // No resolution: one point a pixel.
+    document->place(*image, ImagePlacement::at_natural_size());
+    document->end_page();
+    document->finish();
   } catch (const PdfError& e) {
-    PDF_delete(p);
     FAIL() << e.what();
   }
-  PDF_delete(p);
   const test::PdfCheckResult check = test::check_pdf(pdf);
   ASSERT_TRUE(check.opened) << check.error;
   EXPECT_TRUE(check.warnings.empty());

@@ -1,42 +1,82 @@
-// The document's life: context, parameters, document information, opening the output file,
-// pages, and the closing objects (information, encryption, catalog, page tree, trailer).
+// The document's life: opening the output file, pages and the images they draw, and the closing
+// objects (information, encryption, catalog, page tree, trailer).
 #include "pdfwriter/pdf_document.h"
 
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <new>
 
-#include "pdfwriter/option_list.h"
+#include "pdfwriter/image_placement.h"
+#include "pdfwriter/image_xobject.h"
+#include "pdfwriter/pdf_flate.h"
+#include "pdfwriter/pdf_object_writer.h"
+#include "pdfwriter/pdf_output.h"
 #include "pdfwriter/pdf_syntax.h"
 #include "pdfwriter/pdf_text.h"
 #include "platform/platform.h"
-
-using tessconv::pdfw::DocumentState;
 
 namespace tessconv::pdfw {
 
 namespace {
 
-const char* state_name(DocumentState state) {
-  switch (state) {
-    case DocumentState::object: return "before the file is opened";
-    case DocumentState::document: return "outside a page";
-    case DocumentState::page: return "inside a page";
-    default: return "after the document was closed";
-  }
-}
-
-std::string text_or_empty(const char* text) { return text == nullptr ? std::string() : text; }
-
-bool parse_boolean(const std::string& key, const std::string& value) {
-  if (value == "true") return true;
-  if (value == "false") return false;
-  throw PdfError(kPdfErrParameter, "Parameter " + key + " needs true or false, not '" + value + "'");
-}
+struct OpenPage {
+  double width = 0;
+  double height = 0;
+  std::string content;             // the page's content stream, uncompressed
+  std::vector<int> image_objects;  // image XObjects drawn on it, each once
+};
 
 void require_finite_positive(double value, const char* what) {
   if (!std::isfinite(value) || value <= 0)
     throw PdfError(kPdfErrParameter, std::string(what) + " must be a positive number");
 }
+
+// Page contents shorter than this go into the file as they are.
+constexpr std::size_t kCompressedContentBytes = 256;
+
+}  // namespace
+
+struct Document::State {
+  State(platform::Platform& os, const DocumentSettings& s) : platform(os), settings(s), output(os) {}
+
+  platform::Platform& platform;
+  const DocumentSettings settings;
+
+  // The error raised last; once set, every call but abandon() raises it again.
+  bool failed = false;
+  int error_number = 0;
+  std::string error_message;
+  bool finished = false;
+
+  PdfOutput output;
+  ObjectWriter objects{&output};
+  std::optional<StandardSecurity> security;
+  FlateCompressor flate;
+  std::string file_id;
+  int catalog_object = 0;
+  int pages_object = 0;
+  std::vector<int> page_objects;  // the /Kids, in page order
+  std::optional<OpenPage> page;
+
+  void require_open(const char* call) const {
+    if (finished) throw PdfError(kPdfErrSequence, std::string(call) + " after the document was finished");
+  }
+  void require_page(const char* call) const {
+    require_open(call);
+    if (!page) throw PdfError(kPdfErrSequence, std::string(call) + " outside a page");
+  }
+  void require_no_page(const char* call) const {
+    require_open(call);
+    if (page) throw PdfError(kPdfErrSequence, std::string(call) + " inside a page");
+  }
+
+  void write_info(int number);
+  void write_page();
+  void write_closing_objects();
+};
+
+namespace {
 
 // Two equal 16-byte elements: the document's permanent and changing identifiers, both new.
 // The first one also salts the encryption key.
@@ -46,67 +86,58 @@ std::string new_file_id() {
   return id;
 }
 
-void begin_encryption(PDF* p) {
-  const bool encrypted = !p->master_password.empty();
-  if (!p->user_password.empty() && !encrypted)
-    throw PdfError(kPdfErrSecurity,
-                   "An open password needs an owner password (masterpassword)");
-  if (p->permissions_given && !encrypted)
-    throw PdfError(kPdfErrSecurity, "Permissions need an owner password (masterpassword)");
-  if (!encrypted) return;
-  const int revision = p->compatibility == "1.3" ? 2 : 3;
-  p->security.emplace(revision, password_bytes(p->user_password),
-                      password_bytes(p->master_password),
-                      permission_value(p->withheld_permissions, revision), p->file_id);
-  p->objects.set_security(&*p->security);
-}
+}  // namespace
 
-void write_info(PDF* p, int number) {
+void Document::State::write_info(int number) {
   std::string body = "<<";
-  auto entry = [&](const std::string& key, const std::string& bytes) {
+  auto entry = [&](const char* key, const std::string& bytes) {
     body.push_back(' ');
     append_name(&body, key);
     body.push_back(' ');
-    p->objects.append_string(&body, number, bytes);
+    objects.append_string(&body, number, bytes);
   };
-  for (const auto& [key, value] : p->info) entry(key, pdf_text_string(value));
+  const DocumentInfo& info = settings.info;
+  const std::pair<const char*, const std::string*> texts[] = {
+      {"Creator", &info.creator}, {"Author", &info.author},     {"Subject", &info.subject},
+      {"Title", &info.title},     {"Keywords", &info.keywords},
+  };
+  for (const auto& [key, text] : texts) {
+    if (!text->empty()) entry(key, pdf_text_string(*text));
+  }
   entry("Producer", "tessconv");
-  const platform::LocalTime t = platform::current().local_time();
+  const platform::LocalTime t = platform.local_time();
   char date[32];
   std::snprintf(date, sizeof date, "D:%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour,
                 t.minute, t.second);
   entry("CreationDate", date);
   body.append(" >>");
-  p->objects.write_object(number, body);
+  objects.write_object(number, body);
 }
 
-// Page contents shorter than this go into the file as they are.
-constexpr std::size_t kCompressedContentBytes = 256;
-
-void write_page(PDF* p) {
-  OpenPage& page = *p->page;
+void Document::State::write_page() {
+  OpenPage& open = *page;
   int content_object = 0;
-  if (!page.content.empty()) {
-    const auto* text = reinterpret_cast<const std::uint8_t*>(page.content.data());
-    content_object = p->objects.reserve();
-    if (page.content.size() < kCompressedContentBytes) {
+  if (!open.content.empty()) {
+    const auto* text = reinterpret_cast<const std::uint8_t*>(open.content.data());
+    content_object = objects.reserve();
+    if (open.content.size() < kCompressedContentBytes) {
       // A line or two placing an image: compressed it would only grow.
-      ScratchBytes data(text, text + page.content.size());
-      p->objects.write_stream(content_object, "", data.data(), data.size());
+      ScratchBytes data(text, text + open.content.size());
+      objects.write_stream(content_object, "", data.data(), data.size());
     } else {
-      ScratchBytes data = p->flate->compress(text, page.content.size());
-      p->objects.write_stream(content_object, "/Filter /FlateDecode", data.data(), data.size());
+      ScratchBytes data = flate.compress(text, open.content.size());
+      objects.write_stream(content_object, "/Filter /FlateDecode", data.data(), data.size());
     }
   }
-  std::string body = "<< /Type /Page /Parent " + std::to_string(p->pages_object) +
+  std::string body = "<< /Type /Page /Parent " + std::to_string(pages_object) +
                      " 0 R /MediaBox [0 0 ";
-  append_number(&body, page.width);
+  append_number(&body, open.width);
   body.push_back(' ');
-  append_number(&body, page.height);
+  append_number(&body, open.height);
   body.append("] /Resources <<");
-  if (!page.image_objects.empty()) {
+  if (!open.image_objects.empty()) {
     body.append(" /ProcSet [/PDF /ImageB /ImageC /ImageI] /XObject <<");
-    for (const int image : page.image_objects)
+    for (const int image : open.image_objects)
       body.append(" /Im" + std::to_string(image) + " " + std::to_string(image) + " 0 R");
     body.append(" >>");
   } else {
@@ -115,200 +146,219 @@ void write_page(PDF* p) {
   body.append(" >>");
   if (content_object > 0) body.append(" /Contents " + std::to_string(content_object) + " 0 R");
   body.append(" >>");
-  const int number = p->objects.reserve();
-  p->objects.write_object(number, body);
-  p->page_objects.push_back(number);
-  p->page.reset();
+  const int number = objects.reserve();
+  objects.write_object(number, body);
+  page_objects.push_back(number);
+  page.reset();
 }
 
-void finish_document(PDF* p) {
-  if (p->page_objects.empty())
-    throw PdfError(kPdfErrSequence, "The document has no page");
-  const int info_object = p->objects.reserve();
-  write_info(p, info_object);
+void Document::State::write_closing_objects() {
+  const int info_object = objects.reserve();
+  write_info(info_object);
   int encrypt_object = 0;
-  if (p->security) {
-    encrypt_object = p->objects.reserve();
+  if (security) {
+    encrypt_object = objects.reserve();
     std::string body;
-    p->security->append_dictionary(&body);
-    p->objects.write_object(encrypt_object, body);
+    security->append_dictionary(&body);
+    objects.write_object(encrypt_object, body);
   }
 
-  std::string catalog = "<< /Type /Catalog /Pages " + std::to_string(p->pages_object) + " 0 R";
-  if (p->open_fit_height) {
+  std::string catalog = "<< /Type /Catalog /Pages " + std::to_string(pages_object) + " 0 R";
+  if (settings.open_fit_height) {
     // Fit the page's height to the window; null keeps the current left edge.
-    catalog.append(" /OpenAction [" + std::to_string(p->page_objects.front()) +
-                   " 0 R /FitV null]");
+    catalog.append(" /OpenAction [" + std::to_string(page_objects.front()) + " 0 R /FitV null]");
   }
   catalog.append(" >>");
-  p->objects.write_object(p->catalog_object, catalog);
+  objects.write_object(catalog_object, catalog);
 
-  std::string pages = "<< /Type /Pages /Count " + std::to_string(p->page_objects.size()) +
-                      " /Kids [";
-  for (std::size_t i = 0; i < p->page_objects.size(); ++i) {
+  std::string pages = "<< /Type /Pages /Count " + std::to_string(page_objects.size()) + " /Kids [";
+  for (std::size_t i = 0; i < page_objects.size(); ++i) {
     if (i > 0) pages.push_back(i % 10 == 0 ? '\n' : ' ');
-    pages.append(std::to_string(p->page_objects[i]) + " 0 R");
+    pages.append(std::to_string(page_objects[i]) + " 0 R");
   }
   pages.append("] >>");
-  p->objects.write_object(p->pages_object, pages);
+  objects.write_object(pages_object, pages);
 
-  std::string trailer = "/Root " + std::to_string(p->catalog_object) + " 0 R /Info " +
+  std::string trailer = "/Root " + std::to_string(catalog_object) + " 0 R /Info " +
                         std::to_string(info_object) + " 0 R";
   if (encrypt_object > 0) trailer.append(" /Encrypt " + std::to_string(encrypt_object) + " 0 R");
   trailer.append(" /ID [");
-  append_hex_string(&trailer, p->file_id);
-  append_hex_string(&trailer, p->file_id);
+  append_hex_string(&trailer, file_id);
+  append_hex_string(&trailer, file_id);
   trailer.append("]");
-  p->objects.write_trailer(trailer);
-  p->output.finish();
+  objects.write_trailer(trailer);
 }
 
-}  // namespace
-
-void record_failure(PDF* p, int number, const std::string& message) {
-  p->failed = true;
-  p->error_number = number;
-  p->error_message = message;
-  p->output.abandon();
-  p->page.reset();
-  p->images.clear();
-  p->tiff_source.release();
-}
-
-void require_state(const PDF* p, std::initializer_list<DocumentState> allowed, const char* call) {
-  for (const DocumentState s : allowed) {
-    if (p->state == s) return;
+std::unique_ptr<Document> Document::create(platform::Platform& platform,
+                                           const std::string& dest_path,
+                                           const DocumentSettings& settings) {
+  auto state = std::make_unique<State>(platform, settings);
+  State& s = *state;
+  // Refused security settings are raised before anything is created.
+  const bool encrypted = !settings.owner_password.empty();
+  if (!settings.user_password.empty() && !encrypted)
+    throw PdfError(kPdfErrSecurity, "An open password needs an owner password (masterpassword)");
+  if (!settings.withheld.empty() && !encrypted)
+    throw PdfError(kPdfErrSecurity, "Permissions need an owner password (masterpassword)");
+  s.file_id = new_file_id();
+  if (encrypted) {
+    const int revision = settings.version == PdfVersion::pdf_1_3 ? 2 : 3;
+    s.security.emplace(revision, password_bytes(settings.user_password),
+                       password_bytes(settings.owner_password),
+                       permission_value(withheld_bits(settings.withheld), revision), s.file_id);
+    s.objects.set_security(&*s.security);
   }
-  throw PdfError(kPdfErrSequence,
-                 std::string(call) + " cannot be called " + state_name(p->state));
+  if (!s.output.open(dest_path)) return nullptr;
+  auto document = std::unique_ptr<Document>(new Document(std::move(state)));
+  document->guarded([&] {
+    // The binary comment tells transfer tools that the file is not text.
+    s.output.write(std::string("%PDF-") + (settings.version == PdfVersion::pdf_1_3 ? "1.3" : "1.4") +
+                   "\n%\xE2\xE3\xCF\xD3\n");
+    s.catalog_object = s.objects.reserve();
+    s.pages_object = s.objects.reserve();
+  });
+  return document;
+}
+
+Document::Document(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+// Deleting an unfinished document removes its temporary file (PdfOutput's destructor).
+Document::~Document() = default;
+
+PdfVersion Document::version() const { return state_->settings.version; }
+
+template <class Body>
+auto Document::guarded(Body&& body) -> decltype(body()) {
+  State& s = *state_;
+  if (s.failed) throw PdfError(s.error_number, s.error_message);
+  auto fail = [&s](int number, const std::string& message) {
+    s.failed = true;
+    s.error_number = number;
+    s.error_message = message;
+    s.output.abandon();
+    s.page.reset();
+  };
+  try {
+    return body();
+  } catch (const PdfError& e) {
+    fail(e.number(), e.what());
+    throw;
+  } catch (const std::bad_alloc&) {
+    fail(kPdfErrMemory, "Out of memory");
+  } catch (const std::exception& e) {
+    fail(kPdfErrInternal, std::string("Internal error: ") + e.what());
+  }
+  throw PdfError(s.error_number, s.error_message);
+}
+
+std::optional<ImageRef> Document::add_image(PdfImage&& image, std::string* problem) {
+  return guarded([&]() -> std::optional<ImageRef> {
+    State& s = *state_;
+    s.require_open("add_image");
+    PdfImage owned = std::move(image);
+    std::string why = check_image(owned);
+    if (!why.empty()) {
+      if (problem != nullptr) *problem = std::move(why);
+      return std::nullopt;
+    }
+    ImageRef ref;
+    ref.natural_width = owned.natural_width;
+    ref.natural_height = owned.natural_height;
+    ref.orientation = owned.orientation >= 1 && owned.orientation <= 8 ? owned.orientation : 1;
+    // PDF 1.3 has no soft masks: the alpha channel is left out there.
+    ref.object_number = write_image_xobject(&s.objects, &s.flate, &owned,
+                                            s.settings.version != PdfVersion::pdf_1_3);
+    return ref;
+  });
+}
+
+void Document::begin_page(double width, double height) {
+  guarded([&] {
+    State& s = *state_;
+    s.require_no_page("begin_page");
+    require_finite_positive(width, "The page width");
+    require_finite_positive(height, "The page height");
+    s.page.emplace();
+    s.page->width = width;
+    s.page->height = height;
+  });
+}
+
+void Document::place(const ImageRef& image, const ImagePlacement& placement) {
+  guarded([&] {
+    State& s = *state_;
+    s.require_page("place");
+    if (image.object_number <= 0 || static_cast<std::size_t>(image.object_number) >= s.objects.size())
+      throw PdfError(kPdfErrParameter, "Not an image of this document");
+    if (!std::isfinite(placement.x) || !std::isfinite(placement.y))
+      throw PdfError(kPdfErrParameter, "The reference point must be finite");
+
+    FitRequest request;
+    request.natural_width = image.natural_width;
+    request.natural_height = image.natural_height;
+    request.orientation = image.orientation;
+    request.x = placement.x;
+    request.y = placement.y;
+    const bool in_box = placement.kind == ImagePlacement::Kind::fit_in_box;
+    if (in_box) {
+      if (!(placement.box_width > 0) || !(placement.box_height > 0))
+        throw PdfError(kPdfErrParameter, "The box size must be positive");
+      request.box_width = placement.box_width;
+      request.box_height = placement.box_height;
+      request.position_x = 50;
+      request.position_y = 50;
+      request.fit = FitMethod::meet;
+    }
+    const Placement where = pdfw::place(request);
+
+    OpenPage& page = *s.page;
+    if (!in_box) {
+      // The page grows or shrinks to end at the image's upper right corner.
+      const double width = where.left + where.width;
+      const double height = where.bottom + where.height;
+      if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height))
+        throw PdfError(kPdfErrParameter, "The image would give the page no size");
+      page.width = width;
+      page.height = height;
+    }
+
+    const Matrix& m = where.matrix;
+    std::string& content = page.content;
+    content.append("q\n");
+    for (const double v : {m.a, m.b, m.c, m.d, m.e, m.f}) {
+      append_number(&content, v);
+      content.push_back(' ');
+    }
+    content.append("cm\n/Im" + std::to_string(image.object_number) + " Do\nQ\n");
+    bool listed = false;
+    for (const int object : page.image_objects) listed = listed || object == image.object_number;
+    if (!listed) page.image_objects.push_back(image.object_number);
+  });
+}
+
+void Document::end_page() {
+  guarded([&] {
+    State& s = *state_;
+    s.require_page("end_page");
+    s.write_page();
+  });
+}
+
+void Document::finish() {
+  guarded([&] {
+    State& s = *state_;
+    s.require_no_page("finish");
+    if (s.page_objects.empty()) throw PdfError(kPdfErrSequence, "The document has no page");
+    s.write_closing_objects();
+    s.output.finish();
+    s.finished = true;
+  });
+}
+
+void Document::abandon() {
+  State& s = *state_;
+  s.output.abandon();
+  s.page.reset();
 }
 
 }  // namespace tessconv::pdfw
-
-using namespace tessconv::pdfw;
-
-// Nothing is process-wide: every context carries all it needs.
-void PDF_boot() {}
-void PDF_shutdown() {}
-
-PDF* PDF_new() { return new (std::nothrow) PDF; }
-
-void PDF_delete(PDF* p) {
-  // Deleting the context closes and removes an unfinished output file (PdfOutput's destructor).
-  delete p;
-}
-
-void PDF_set_parameter(PDF* p, const char* key, const char* value) {
-  run_call(p, [&] {
-    if (key == nullptr || value == nullptr)
-      throw PdfError(kPdfErrParameter, "PDF_set_parameter needs a key and a value");
-    const std::string k = key;
-    const std::string v = value;
-    const bool file_settings =
-        k == "compatibility" || k == "userpassword" || k == "masterpassword" || k == "permissions";
-    if (file_settings) require_state(p, {DocumentState::object}, ("Parameter " + k).c_str());
-    else require_state(p, {DocumentState::object, DocumentState::document, DocumentState::page},
-                       ("Parameter " + k).c_str());
-
-    if (k == "compatibility") {
-      if (v != "1.3" && v != "1.4")
-        throw PdfError(kPdfErrParameter, "Unsupported PDF version '" + v + "'");
-      p->compatibility = v;
-    } else if (k == "userpassword") {
-      p->user_password = v;
-    } else if (k == "masterpassword") {
-      p->master_password = v;
-    } else if (k == "permissions") {
-      std::uint32_t bits = 0;
-      std::string unknown;
-      if (!parse_permissions(v, &bits, &unknown))
-        throw PdfError(kPdfErrParameter, "Unknown permission '" + unknown + "'");
-      p->withheld_permissions = bits;
-      p->permissions_given = bits != 0;
-    } else if (k == "imagewarning") {
-      p->image_warning = parse_boolean(k, v);
-    } else if (k == "fontwarning") {
-      p->font_warning = parse_boolean(k, v);
-    } else if (k == "openaction") {
-      static const OptionSpec kSpecs[] = {
-          {"type", OptionSpec::Kind::keyword, 1, {"fitheight"}},
-      };
-      const OptionList options = OptionList::parse(v, kSpecs);
-      p->open_fit_height = options.find("type") != nullptr;
-    } else {
-      throw PdfError(kPdfErrParameter, "Unknown parameter '" + k + "'");
-    }
-  });
-}
-
-void PDF_set_info(PDF* p, const char* key, const char* value) {
-  run_call(p, [&] {
-    require_state(p, {DocumentState::object, DocumentState::document, DocumentState::page},
-                  "PDF_set_info");
-    const std::string k = text_or_empty(key);
-    if (k != "Creator" && k != "Author" && k != "Subject" && k != "Title" && k != "Keywords")
-      throw PdfError(kPdfErrParameter, "Unknown document information key '" + k + "'");
-    for (auto& entry : p->info) {
-      if (entry.first == k) {
-        entry.second = text_or_empty(value);
-        return;
-      }
-    }
-    p->info.emplace_back(k, text_or_empty(value));
-  });
-}
-
-int PDF_open_file(PDF* p, const char* filename) {
-  return run_call(p, [&] {
-    require_state(p, {DocumentState::object}, "PDF_open_file");
-    // Refused security settings are raised before anything is created.
-    p->file_id = new_file_id();
-    begin_encryption(p);
-    if (filename == nullptr || !p->output.open(filename)) {
-      p->objects.set_security(nullptr);
-      p->security.reset();
-      return -1;
-    }
-    p->flate = std::make_unique<FlateCompressor>();
-    // The binary comment tells transfer tools that the file is not text.
-    p->output.write("%PDF-" + p->compatibility + "\n%\xE2\xE3\xCF\xD3\n");
-    p->catalog_object = p->objects.reserve();
-    p->pages_object = p->objects.reserve();
-    p->state = DocumentState::document;
-    return 1;
-  });
-}
-
-void PDF_close(PDF* p) {
-  run_call(p, [&] {
-    require_state(p, {DocumentState::document}, "PDF_close");
-    p->tiff_source.release();
-    finish_document(p);
-    p->images.clear();
-    p->state = DocumentState::closed;
-  });
-}
-
-void PDF_begin_page(PDF* p, double width, double height) {
-  run_call(p, [&] {
-    require_state(p, {DocumentState::document}, "PDF_begin_page");
-    require_finite_positive(width, "The page width");
-    require_finite_positive(height, "The page height");
-    p->page.emplace();
-    p->page->width = width;
-    p->page->height = height;
-    p->state = DocumentState::page;
-  });
-}
-
-void PDF_end_page(PDF* p) {
-  run_call(p, [&] {
-    require_state(p, {DocumentState::page}, "PDF_end_page");
-    write_page(p);
-    p->state = DocumentState::document;
-  });
-}
-
-int PDF_get_errnum(PDF* p) { return p == nullptr ? 0 : p->error_number; }
-
-const char* PDF_get_errmsg(PDF* p) { return p == nullptr ? "" : p->error_message.c_str(); }

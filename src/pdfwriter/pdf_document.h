@@ -1,114 +1,120 @@
-// The document context behind PDF*: its parameters, its output file and the state of the
-// document being written. Shared by the PDF_ functions and the internal entry points below.
+// A PDF document being written: the writer's whole interface.
+//
+// A Document is created on a hidden temporary file beside its destination, receives pages and
+// the images drawn on them, and is either finished (cross-reference table and trailer written,
+// the file forced out and moved onto the destination name) or abandoned (the temporary file
+// removed). No partial file is ever visible under the destination name, and a file already
+// there is replaced only by a finished document.
+//
+// Objects reach the file as soon as they are complete: an image is written when it is added,
+// a page when it is ended, so a document of any length holds one page's content in memory.
+//
+// Errors: every fallible call raises PdfError. Once one has been raised the document is
+// abandoned, and every later call but abandon() raises the same error again.
 #pragma once
 
 #include <cstdint>
-#include <exception>
-#include <initializer_list>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "pdfwriter/pdf_encryption.h"
-#include "pdfwriter/pdf_flate.h"
+#include "pdfwriter/pdf_error.h"
 #include "pdfwriter/pdf_image.h"
-#include "pdfwriter/pdf_object_writer.h"
-#include "pdfwriter/pdf_output.h"
-#include "pdfwriter/tiff_import.h"
-#include "pdfwriter/pdflib.h"
 
-namespace tessconv::pdfw {
-
-enum class DocumentState {
-  object,    // parameters may be set; no file yet
-  document,  // the file is open, no page is
-  page,      // a page is open
-  closed,    // the document is finished
-};
-
-struct ImageSlot {
-  int object_number = 0;  // 0: the handle is free
-  double natural_width = 0;
-  double natural_height = 0;
-  int orientation = 1;
-};
-
-struct OpenPage {
-  double width = 0;
-  double height = 0;
-  std::string content;             // the page's content stream, uncompressed
-  std::vector<int> image_objects;  // image XObjects drawn on it, each once
-};
-
-// Places an image that is already in memory as PDF_load_image would place a loaded TIFF page:
-// written to the file at once, returned as an image handle. -1 when the image cannot be written
-// and "imagewarning" is "false"; otherwise such an image raises kPdfErrImage.
-int add_image(PDF* p, PdfImage&& image);
-
-}  // namespace tessconv::pdfw
-
-struct PDF {
-  tessconv::pdfw::DocumentState state = tessconv::pdfw::DocumentState::object;
-
-  // The error raised last; once set, every call but PDF_delete raises it again.
-  bool failed = false;
-  int error_number = 0;
-  std::string error_message;
-
-  // Parameters.
-  std::string compatibility = "1.4";
-  std::string user_password;
-  std::string master_password;
-  bool permissions_given = false;
-  std::uint32_t withheld_permissions = 0;
-  bool image_warning = true;
-  bool font_warning = true;  // kept for callers that set it; the writer embeds no fonts
-  bool open_fit_height = false;
-  std::vector<std::pair<std::string, std::string>> info;  // key, UTF-8 value; in order set
-
-  // The document being written.
-  tessconv::pdfw::PdfOutput output;
-  tessconv::pdfw::ObjectWriter objects{&output};
-  std::optional<tessconv::pdfw::StandardSecurity> security;
-  std::unique_ptr<tessconv::pdfw::FlateCompressor> flate;
-  std::string file_id;
-  int catalog_object = 0;
-  int pages_object = 0;
-  std::vector<int> page_objects;  // the /Kids, in page order
-  std::optional<tessconv::pdfw::OpenPage> page;
-  std::vector<tessconv::pdfw::ImageSlot> images;  // by handle
-  tessconv::pdfw::TiffPageSource tiff_source;     // the TIFF file pages were loaded from last
-};
-
-namespace tessconv::pdfw {
-
-// Records error `number` on the context and abandons the unfinished output file.
-void record_failure(PDF* p, int number, const std::string& message);
-
-// Raises kPdfErrSequence unless the context is in one of `allowed`.
-void require_state(const PDF* p, std::initializer_list<DocumentState> allowed, const char* call);
-
-// Runs one call on the context: an earlier error is raised again without running `body`; an
-// error raised by `body` is recorded (out of memory and foreign exceptions become PdfError) and
-// raised to the caller's try frame.
-template <class Body>
-auto run_call(PDF* p, Body&& body) -> decltype(body()) {
-  if (p == nullptr) throw PdfError(kPdfErrParameter, "No PDF context");
-  if (p->failed) throw PdfError(p->error_number, p->error_message);
-  try {
-    return body();
-  } catch (const PdfError& e) {
-    record_failure(p, e.number(), e.what());
-    throw;
-  } catch (const std::bad_alloc&) {
-    record_failure(p, kPdfErrMemory, "Out of memory");
-  } catch (const std::exception& e) {
-    record_failure(p, kPdfErrInternal, std::string("Internal error: ") + e.what());
-  }
-  throw PdfError(p->error_number, p->error_message);
+namespace tessconv::platform {
+class Platform;
 }
+
+namespace tessconv::pdfw {
+
+enum class PdfVersion { pdf_1_3, pdf_1_4 };
+
+// The document information dictionary's texts (UTF-8, or Windows-1252 when not valid UTF-8);
+// an empty text is left out. /Producer and /CreationDate are added by the writer.
+struct DocumentInfo {
+  std::string creator;
+  std::string author;
+  std::string subject;
+  std::string title;
+  std::string keywords;
+};
+
+struct DocumentSettings {
+  // 1.3 encrypts with 40-bit RC4 keys (standard security handler revision 2), 1.4 with 128-bit
+  // keys (revision 3) and writes soft masks.
+  PdfVersion version = PdfVersion::pdf_1_4;
+  // The document is encrypted when it has an owner password. An open password, or withheld
+  // permissions, without one are refused (kPdfErrSecurity).
+  std::string owner_password;
+  std::string user_password;  // the open password; empty: none
+  PermissionSet withheld;
+  DocumentInfo info;
+  bool open_fit_height = false;  // the first page opens with its height fitted to the window
+};
+
+// An image already in the document, as pages draw it.
+struct ImageRef {
+  int object_number = 0;
+  double natural_width = 0;  // points, of the stored raster
+  double natural_height = 0;
+  int orientation = 1;  // TIFF Orientation 1..8, applied when the image is placed
+};
+
+// Where an image goes on the open page.
+struct ImagePlacement {
+  enum class Kind {
+    fit_in_box,    // scaled by one factor to lie wholly in the box, centred in it
+    natural_size,  // at its natural size, lower left at (x, y); the page ends at its corner
+  };
+  Kind kind = Kind::natural_size;
+  double x = 0;  // the box's or the image's lower left corner
+  double y = 0;
+  double box_width = 0;  // fit_in_box only
+  double box_height = 0;
+
+  static ImagePlacement in_box(double x, double y, double width, double height) {
+    return {Kind::fit_in_box, x, y, width, height};
+  }
+  static ImagePlacement at_natural_size() { return {}; }
+};
+
+class Document {
+ public:
+  // Creates the temporary file for `dest_path`. Null when the destination cannot be created or
+  // replaced (its folder is missing or not writable, or the name is a folder or a device);
+  // refused security settings raise kPdfErrSecurity before anything is created.
+  static std::unique_ptr<Document> create(platform::Platform& platform,
+                                          const std::string& dest_path,
+                                          const DocumentSettings& settings);
+  ~Document();
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  // Writes the image to the file at once; pages then draw it by reference. Null, with the
+  // reason in `problem`, when the image is not one the writer can write (check_image).
+  std::optional<ImageRef> add_image(PdfImage&& image, std::string* problem);
+
+  void begin_page(double width, double height);
+  void place(const ImageRef& image, const ImagePlacement& placement);
+  void end_page();
+
+  // Completes the document and moves it onto its destination name: kPdfErrWrite when any of
+  // that fails (the temporary file is then gone). A document of no page cannot be finished.
+  void finish();
+  // Removes the unfinished file. Never fails.
+  void abandon();
+
+  PdfVersion version() const;
+
+ private:
+  struct State;
+  explicit Document(std::unique_ptr<State> state);
+  template <class Body>
+  auto guarded(Body&& body) -> decltype(body());
+
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace tessconv::pdfw

@@ -1,5 +1,5 @@
-// The document's life through the PDF_ calls: what lands on disk and when, the catalog, page
-// tree and information, and every way a call can fail.
+// The document's life: what lands on disk and when, the catalog, page tree and information,
+// and every way a call can fail.
 #include <gtest/gtest.h>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "pdfwriter/pdf_document.h"
-#include "pdfwriter/pdflib.h"
+#include "pdfwriter/tiff_import.h"
 #include "platform/fake_platform.h"
 #include "support/pdfwriter_checks.h"
 #include "support/test_support.h"
@@ -21,25 +21,23 @@ namespace {
 
 using test::TempDir;
 
-struct ContextDeleter {
-  void operator()(PDF* p) const { PDF_delete(p); }
-};
-using Context = std::unique_ptr<PDF, ContextDeleter>;
+std::unique_ptr<Document> open_document(const std::string& dest, const DocumentSettings& settings = {}) {
+  return Document::create(platform::current(), dest, settings);
+}
 
-Context new_context() {
-  Context p(PDF_new());
-  if (p) PDF_set_parameter(p.get(), "imagewarning", "false");
-  return p;
+ImageRef add(Document& document, PdfImage image) {
+  std::string problem;
+  const std::optional<ImageRef> ref = document.add_image(std::move(image), &problem);
+  EXPECT_TRUE(ref.has_value()) << problem;
+  return ref.value_or(ImageRef{});
 }
 
 // One page with one image drawn at its natural size.
-void add_image_page(PDF* p, PdfImage image) {
-  const int handle = add_image(p, std::move(image));
-  ASSERT_GE(handle, 0);
-  PDF_begin_page(p, 595, 842);
-  PDF_fit_image(p, handle, 0, 0, "adjustpage");
-  PDF_close_image(p, handle);
-  PDF_end_page(p);
+void add_image_page(Document& document, PdfImage image) {
+  const ImageRef ref = add(document, std::move(image));
+  document.begin_page(595, 842);
+  document.place(ref, ImagePlacement::at_natural_size());
+  document.end_page();
 }
 
 void expect_clean(const std::string& path, const std::string& password = "") {
@@ -55,13 +53,14 @@ TEST(PdfDocument, WritesTheRequestedVersionWithCatalogPagesAndOpenAction) {
   for (const char* version : {"1.3", "1.4"}) {
     TempDir dir;
     const std::string dest = dir.file("out.pdf");
-    Context p = new_context();
-    PDF_set_parameter(p.get(), "compatibility", version);
-    ASSERT_EQ(PDF_open_file(p.get(), dest.c_str()), 1);
-    PDF_set_parameter(p.get(), "openaction", "type fitheight");
-    add_image_page(p.get(), test::test_gray_image(20, 10, 40, 20));
-    add_image_page(p.get(), test::test_gray_image(10, 30, 10, 30));
-    PDF_close(p.get());
+    DocumentSettings settings;
+    settings.version = std::string(version) == "1.3" ? PdfVersion::pdf_1_3 : PdfVersion::pdf_1_4;
+    settings.open_fit_height = true;
+    auto document = open_document(dest, settings);
+    ASSERT_TRUE(document);
+    add_image_page(*document, test::test_gray_image(20, 10, 40, 20));
+    add_image_page(*document, test::test_gray_image(10, 30, 10, 30));
+    document->finish();
 
     EXPECT_EQ(file_header(dest), std::string("%PDF-") + version + "\n");
     expect_clean(dest);
@@ -94,16 +93,19 @@ TEST(PdfDocument, WritesTheRequestedVersionWithCatalogPagesAndOpenAction) {
   }
 }
 
-TEST(PdfDocument, AdjustPageEndsThePageAtTheImagesUpperRightCorner) {
+TEST(PdfDocument, NaturalSizeEndsThePageAtTheImagesUpperRightCorner) {
   TempDir dir;
   const std::string dest = dir.file("out.pdf");
-  Context p = new_context();
-  ASSERT_EQ(PDF_open_file(p.get(), dest.c_str()), 1);
-  const int handle = add_image(p.get(), test::test_gray_image(30, 20, 60, 40));
-  PDF_begin_page(p.get(), 595, 842);
-  PDF_fit_image(p.get(), handle, 10, 20, "adjustpage");
-  PDF_end_page(p.get());
-  PDF_close(p.get());
+  auto document = open_document(dest);
+  ASSERT_TRUE(document);
+  const ImageRef image = add(*document, test::test_gray_image(30, 20, 60, 40));
+  document->begin_page(595, 842);
+  ImagePlacement placement = ImagePlacement::at_natural_size();
+  placement.x = 10;
+  placement.y = 20;
+  document->place(image, placement);
+  document->end_page();
+  document->finish();
   QPDF pdf;
   pdf.processFile(dest.c_str());
   auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
@@ -114,11 +116,11 @@ TEST(PdfDocument, AdjustPageEndsThePageAtTheImagesUpperRightCorner) {
 TEST(PdfDocument, WithoutOpenActionTheCatalogHasNone) {
   TempDir dir;
   const std::string dest = dir.file("out.pdf");
-  Context p = new_context();
-  ASSERT_EQ(PDF_open_file(p.get(), dest.c_str()), 1);
-  PDF_begin_page(p.get(), 595, 842);
-  PDF_end_page(p.get());
-  PDF_close(p.get());
+  auto document = open_document(dest);
+  ASSERT_TRUE(document);
+  document->begin_page(595, 842);
+  document->end_page();
+  document->finish();
   expect_clean(dest);
   QPDF pdf;
   pdf.processFile(dest.c_str());
@@ -128,7 +130,7 @@ TEST(PdfDocument, WithoutOpenActionTheCatalogHasNone) {
 TEST(PdfDocument, InformationEntriesReadBackAsWritten) {
   struct Case {
     const char* key;
-    std::string value;   // as given to PDF_set_info
+    std::string value;   // as given in DocumentInfo
     std::string utf8;    // as a reader shows it
     bool unicode;        // written as UTF-16BE with a byte-order mark
   };
@@ -137,19 +139,20 @@ TEST(PdfDocument, InformationEntriesReadBackAsWritten) {
       {"Title", "Sc\xC3\xA4n \xE2\x80\x93 \xE6\x96\x87\xE6\x9B\xB8 (2)\\", "Sc\xC3\xA4n \xE2\x80\x93 \xE6\x96\x87\xE6\x9B\xB8 (2)\\", true},
       // Not UTF-8: read as Windows-1252 (0xE9 e-acute, 0x80 euro sign).
       {"Author", "Ren\xE9 \x80", "Ren\xC3\xA9 \xE2\x82\xAC", true},
-      {"Subject", "", "", false},
+      {"Subject", "the subject", "the subject", false},
       {"Keywords", "a,b;c", "a,b;c", false},
   };
   for (const bool encrypted : {false, true}) {
     TempDir dir;
     const std::string dest = dir.file("info.pdf");
-    Context p = new_context();
-    if (encrypted) PDF_set_parameter(p.get(), "masterpassword", "owner");
-    ASSERT_EQ(PDF_open_file(p.get(), dest.c_str()), 1);
-    for (const Case& c : cases) PDF_set_info(p.get(), c.key, c.value.c_str());
-    PDF_begin_page(p.get(), 595, 842);
-    PDF_end_page(p.get());
-    PDF_close(p.get());
+    DocumentSettings settings;
+    if (encrypted) settings.owner_password = "owner";
+    settings.info = {cases[0].value, cases[2].value, cases[3].value, cases[1].value, cases[4].value};
+    auto document = open_document(dest, settings);
+    ASSERT_TRUE(document);
+    document->begin_page(595, 842);
+    document->end_page();
+    document->finish();
     expect_clean(dest);
 
     QPDF pdf;
@@ -169,8 +172,8 @@ TEST(PdfDocument, InformationEntriesReadBackAsWritten) {
 TEST(PdfDocument, ObjectsReachTheTemporaryFileAsSoonAsTheyAreComplete) {
   TempDir dir;
   const std::string dest = dir.file("big.pdf");
-  Context p = new_context();
-  ASSERT_EQ(PDF_open_file(p.get(), dest.c_str()), 1);
+  auto document = open_document(dest);
+  ASSERT_TRUE(document);
   // Nothing under the destination name while the document is written: a hidden file beside it.
   EXPECT_FALSE(test::file_exists(dest));
   const std::vector<std::string> names = test::list_dir(dir.path());
@@ -185,15 +188,13 @@ TEST(PdfDocument, ObjectsReachTheTemporaryFileAsSoonAsTheyAreComplete) {
     x = x * 1103515245u + 12345u;
     b = static_cast<std::uint8_t>(x >> 24);
   }
-  const int handle = add_image(p.get(), std::move(image));
-  ASSERT_GE(handle, 0);
+  const ImageRef ref = add(*document, std::move(image));
   EXPECT_GT(std::filesystem::file_size(temp), 900u * 1024u);
 
-  PDF_begin_page(p.get(), 595, 842);
-  PDF_fit_image(p.get(), handle, 0, 0, "");
-  PDF_close_image(p.get(), handle);
-  PDF_end_page(p.get());
-  PDF_close(p.get());
+  document->begin_page(595, 842);
+  document->place(ref, ImagePlacement::in_box(0, 0, 595, 842));
+  document->end_page();
+  document->finish();
   EXPECT_EQ(test::list_dir(dir.path()), std::vector<std::string>{"big.pdf"});
   expect_clean(dest);
 }
@@ -202,27 +203,33 @@ TEST(PdfDocument, ReplacesAnExistingDestination) {
   TempDir dir;
   const std::string dest = dir.file("out.pdf");
   test::write_file(dest, "old contents");
-  Context p = new_context();
-  ASSERT_EQ(PDF_open_file(p.get(), dest.c_str()), 1);
+  auto document = open_document(dest);
+  ASSERT_TRUE(document);
   EXPECT_EQ(test::read_file(dest), "old contents");  // untouched until the new one is complete
-  PDF_begin_page(p.get(), 595, 842);
-  PDF_end_page(p.get());
-  PDF_close(p.get());
+  document->begin_page(595, 842);
+  document->end_page();
+  document->finish();
   expect_clean(dest);
   EXPECT_EQ(test::list_dir(dir.path()), std::vector<std::string>{"out.pdf"});
 }
 
-TEST(PdfDocument, DeletingAnUnfinishedDocumentLeavesNothing) {
-  TempDir dir;
-  Context p = new_context();
-  ASSERT_EQ(PDF_open_file(p.get(), dir.file("out.pdf").c_str()), 1);
-  add_image_page(p.get(), test::test_gray_image(8, 8, 8, 8));
-  PDF_begin_page(p.get(), 595, 842);
-  p.reset();
-  EXPECT_TRUE(test::list_dir(dir.path()).empty());
+TEST(PdfDocument, AnAbandonedOrDeletedUnfinishedDocumentLeavesNothing) {
+  for (const bool abandon : {true, false}) {
+    SCOPED_TRACE(abandon ? "abandoned" : "deleted");
+    TempDir dir;
+    test::write_file(dir.file("kept.pdf"), "a file of the user's");
+    auto document = open_document(dir.file("kept.pdf"));
+    ASSERT_TRUE(document);
+    add_image_page(*document, test::test_gray_image(8, 8, 8, 8));
+    document->begin_page(595, 842);
+    if (abandon) document->abandon();
+    document.reset();
+    EXPECT_EQ(test::list_dir(dir.path()), std::vector<std::string>{"kept.pdf"});
+    EXPECT_EQ(test::read_file(dir.file("kept.pdf")), "a file of the user's");
+  }
 }
 
-TEST(PdfDocument, OpenGivesMinusOneWhenTheDestinationCannotBeCreated) {
+TEST(PdfDocument, CreateGivesNoDocumentWhenTheDestinationCannotBeCreated) {
   TempDir dir;
   test::write_file(dir.file("plain.txt"), "x");
   std::filesystem::create_directory(dir.file("folder.pdf"));
@@ -242,9 +249,7 @@ TEST(PdfDocument, OpenGivesMinusOneWhenTheDestinationCannotBeCreated) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dest);
     if (c.needs_permissions && geteuid() == 0) continue;
-    Context p = new_context();
-    EXPECT_EQ(PDF_open_file(p.get(), c.dest.c_str()), -1);
-    EXPECT_EQ(PDF_get_errnum(p.get()), 0);  // a result, not an error
+    EXPECT_EQ(open_document(c.dest), nullptr);  // a result, not an error
   }
   EXPECT_EQ(test::list_dir(dir.path()),
             (std::vector<std::string>{"folder.pdf", "plain.txt", "readonly"}));
@@ -253,102 +258,86 @@ TEST(PdfDocument, OpenGivesMinusOneWhenTheDestinationCannotBeCreated) {
 }
 
 // Every failure raises PdfError with its number; afterwards every call raises it again, and
-// deleting the context leaves nothing on disk.
+// deleting the document leaves nothing on disk.
 TEST(PdfDocument, FailuresRaiseTheirNumberAndStick) {
   struct Case {
     const char* name;
-    std::function<void(PDF*)> steps;  // run after the file is opened; the last step fails
+    std::function<void(Document&)> steps;  // run after the file is opened; the last step fails
     int number;
     bool first_a_page = true;  // one finished page before the steps
   };
+  const auto gray = [] { return test::test_gray_image(2, 2, 2, 2); };
   const std::vector<Case> cases = {
-      {"end page without page", [](PDF* p) { PDF_end_page(p); }, kPdfErrSequence},
-      {"close with an open page",
-       [](PDF* p) { PDF_begin_page(p, 100, 100); PDF_close(p); }, kPdfErrSequence},
-      {"close without pages", [](PDF* p) { PDF_close(p); }, kPdfErrSequence, false},
+      {"end page without page", [](Document& d) { d.end_page(); }, kPdfErrSequence},
+      {"finish with an open page",
+       [](Document& d) { d.begin_page(100, 100); d.finish(); }, kPdfErrSequence},
+      {"finish without pages", [](Document& d) { d.finish(); }, kPdfErrSequence, false},
       {"page inside a page",
-       [](PDF* p) { PDF_begin_page(p, 100, 100); PDF_begin_page(p, 100, 100); }, kPdfErrSequence},
-      {"version after open", [](PDF* p) { PDF_set_parameter(p, "compatibility", "1.3"); },
+       [](Document& d) { d.begin_page(100, 100); d.begin_page(100, 100); }, kPdfErrSequence},
+      {"place outside a page",
+       [&](Document& d) { d.place(add(d, gray()), ImagePlacement::at_natural_size()); },
        kPdfErrSequence},
-      {"password after open", [](PDF* p) { PDF_set_parameter(p, "masterpassword", "x"); },
-       kPdfErrSequence},
-      {"fit outside a page",
-       [](PDF* p) { PDF_fit_image(p, add_image(p, test::test_gray_image(2, 2, 2, 2)), 0, 0, ""); },
-       kPdfErrSequence},
-      {"unknown parameter", [](PDF* p) { PDF_set_parameter(p, "colour", "red"); },
-       kPdfErrParameter},
-      {"bad boolean", [](PDF* p) { PDF_set_parameter(p, "imagewarning", "no"); },
-       kPdfErrParameter},
-      {"unknown open action", [](PDF* p) { PDF_set_parameter(p, "openaction", "type fitpage"); },
-       kPdfErrParameter},
-      {"unknown info key", [](PDF* p) { PDF_set_info(p, "Producer", "me"); }, kPdfErrParameter},
-      {"empty page", [](PDF* p) { PDF_begin_page(p, 0, 842); }, kPdfErrParameter},
-      {"unknown handle",
-       [](PDF* p) { PDF_begin_page(p, 100, 100); PDF_fit_image(p, 7, 0, 0, ""); },
-       kPdfErrParameter},
-      {"closed handle",
-       [](PDF* p) {
-         const int h = add_image(p, test::test_gray_image(2, 2, 2, 2));
-         PDF_close_image(p, h);
-         PDF_begin_page(p, 100, 100);
-         PDF_fit_image(p, h, 0, 0, "");
+      {"empty page", [](Document& d) { d.begin_page(0, 842); }, kPdfErrParameter},
+      {"page of no finite size", [](Document& d) { d.begin_page(1e400, 842); }, kPdfErrParameter},
+      {"unknown image",
+       [](Document& d) {
+         d.begin_page(100, 100);
+         d.place(ImageRef{7000, 2, 2, 1}, ImagePlacement::at_natural_size());
        },
        kPdfErrParameter},
-      {"unknown fit option",
-       [](PDF* p) {
-         const int h = add_image(p, test::test_gray_image(2, 2, 2, 2));
-         PDF_begin_page(p, 100, 100);
-         PDF_fit_image(p, h, 0, 0, "boxsize {10 10} fitmethod clip");
+      {"empty box",
+       [&](Document& d) {
+         const ImageRef image = add(d, gray());
+         d.begin_page(100, 100);
+         d.place(image, ImagePlacement::in_box(0, 0, 0, 10));
        },
        kPdfErrParameter},
-      {"bad load option",
-       [](PDF* p) { PDF_load_image(p, "tiff", "x.tif", 0, "pages 1"); }, kPdfErrParameter},
-      {"unknown image type",
-       [](PDF* p) { PDF_load_image(p, "png", "x.png", 0, "page 1"); }, kPdfErrParameter},
+      {"work after finishing",
+       [](Document& d) { d.finish(); d.begin_page(100, 100); }, kPdfErrSequence},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    Context p = new_context();
-    ASSERT_EQ(PDF_open_file(p.get(), dir.file("out.pdf").c_str()), 1);
-    if (c.first_a_page) add_image_page(p.get(), test::test_gray_image(4, 4, 4, 4));
+    auto document = open_document(dir.file("out.pdf"));
+    ASSERT_TRUE(document);
+    if (c.first_a_page) add_image_page(*document, test::test_gray_image(4, 4, 4, 4));
+    const bool finishes = std::string(c.name) == "work after finishing";
     try {
-      c.steps(p.get());
+      c.steps(*document);
       ADD_FAILURE() << "nothing raised";
     } catch (const PdfError& e) {
       EXPECT_EQ(e.number(), c.number) << e.what();
-      EXPECT_EQ(PDF_get_errnum(p.get()), c.number);
-      EXPECT_STREQ(PDF_get_errmsg(p.get()), e.what());
     }
     // The error sticks: even a call that was fine before raises it again.
     try {
-      PDF_begin_page(p.get(), 100, 100);
+      document->begin_page(100, 100);
       ADD_FAILURE() << "nothing raised after the error";
     } catch (const PdfError& e) {
       EXPECT_EQ(e.number(), c.number);
     }
-    EXPECT_TRUE(test::list_dir(dir.path()).empty());
-    p.reset();
-    EXPECT_TRUE(test::list_dir(dir.path()).empty());
+    const std::vector<std::string> left =
+        finishes ? std::vector<std::string>{"out.pdf"} : std::vector<std::string>{};
+    EXPECT_EQ(test::list_dir(dir.path()), left);
+    document.reset();
+    EXPECT_EQ(test::list_dir(dir.path()), left);
   }
 }
 
-TEST(PdfDocument, RefusesAnOpenPasswordWithoutAnOwnerPassword) {
+TEST(PdfDocument, RefusesAnOpenPasswordOrPermissionsWithoutAnOwnerPassword) {
   for (const bool with_permissions : {false, true}) {
     TempDir dir;
-    Context p = new_context();
+    DocumentSettings settings;
     if (with_permissions) {
-      PDF_set_parameter(p.get(), "permissions", "noprint ");
+      settings.withheld.add(Permission::print);
     } else {
-      PDF_set_parameter(p.get(), "userpassword", "open");
+      settings.user_password = "open";
     }
     try {
-      PDF_open_file(p.get(), dir.file("out.pdf").c_str());
+      open_document(dir.file("out.pdf"), settings);
       ADD_FAILURE() << "nothing raised";
     } catch (const PdfError& e) {
       EXPECT_EQ(e.number(), kPdfErrSecurity);
     }
-    p.reset();
     EXPECT_TRUE(test::list_dir(dir.path()).empty());
   }
 }
@@ -375,71 +364,73 @@ TEST(PdfDocument, AFullDiskRaises1014AndLeavesNoFile) {
     SCOPED_TRACE(c.name);
     FullDiskPlatform full;
     TempDir dir;
-    Context p = new_context();
-    ASSERT_EQ(PDF_open_file(p.get(), dir.file("out.pdf").c_str()), 1);
+    auto document = Document::create(full, dir.file("out.pdf"), DocumentSettings{});
+    ASSERT_TRUE(document);
     try {
       PdfImage image = test::test_gray_image(c.image_side, c.image_side, 100, 100);
       // Incompressible, so that a large image really is large in the file.
       std::uint32_t x = 1;
       for (std::uint8_t& b : image.data.bytes) b = static_cast<std::uint8_t>((x = x * 69069u + 1u) >> 24);
-      const int handle = add_image(p.get(), std::move(image));
-      PDF_begin_page(p.get(), 595, 842);
-      PDF_fit_image(p.get(), handle, 0, 0, "");
-      PDF_end_page(p.get());
-      PDF_close(p.get());
+      const ImageRef ref = add(*document, std::move(image));
+      document->begin_page(595, 842);
+      document->place(ref, ImagePlacement::in_box(0, 0, 595, 842));
+      document->end_page();
+      document->finish();
       ADD_FAILURE() << "nothing raised";
     } catch (const PdfError& e) {
       EXPECT_EQ(e.number(), kPdfErrWrite) << e.what();
-      EXPECT_EQ(PDF_get_errnum(p.get()), kPdfErrWrite);
     }
     EXPECT_TRUE(test::list_dir(dir.path()).empty());
-    p.reset();
+    document.reset();
     EXPECT_TRUE(test::list_dir(dir.path()).empty());
   }
 }
 
-TEST(PdfDocument, UnloadablePagesGiveMinusOneOrRaiseAsImageWarningSays) {
+TEST(PdfDocument, UnloadablePagesAreRefusedAndTheDocumentGoesOn) {
   TempDir dir;
   test::write_file(dir.file("not.tif"), "this is not a TIFF file");
   test::TiffPageSpec page_spec;
   ASSERT_TRUE(test::write_tiff(dir.file("one.tif"), {page_spec}));
+  ASSERT_EQ(mkfifo(dir.file("fifo.tif").c_str(), 0600), 0);
   struct Case {
     std::string path;
-    const char* optlist;
+    int page;
   };
   const std::vector<Case> cases = {
-      {dir.file("not.tif"), "page 1"},
-      {dir.file("missing.tif"), "page 1"},
-      {dir.file("one.tif"), "page 2"},
-      {dir.file("one.tif"), "page 0"},
+      {dir.file("not.tif"), 1},  {dir.file("missing.tif"), 1}, {dir.file("one.tif"), 2},
+      {dir.file("one.tif"), 0},  {dir.file("fifo.tif"), 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.path + " " + c.optlist);
-    {
-      Context p = new_context();
-      ASSERT_EQ(PDF_open_file(p.get(), dir.file("out.pdf").c_str()), 1);
-      EXPECT_EQ(PDF_load_image(p.get(), "tiff", c.path.c_str(), 0, c.optlist), -1);
-      EXPECT_EQ(PDF_get_errnum(p.get()), 0);
-      // The document goes on: the loadable page still goes in.
-      const int handle = PDF_load_image(p.get(), "tiff", dir.file("one.tif").c_str(), 0, "page 1");
-      EXPECT_GE(handle, 0);
-      PDF_begin_page(p.get(), 595, 842);
-      PDF_fit_image(p.get(), handle, 0, 0, "adjustpage");
-      PDF_end_page(p.get());
-      PDF_close(p.get());
-      QPDF pdf;
-      pdf.processFile(dir.file("out.pdf").c_str());
-      EXPECT_EQ(QPDFPageDocumentHelper(pdf).getAllPages().size(), 1u);
-    }
-    Context p(PDF_new());  // "imagewarning" left at its default, true
-    ASSERT_EQ(PDF_open_file(p.get(), dir.file("raise.pdf").c_str()), 1);
-    try {
-      PDF_load_image(p.get(), "tiff", c.path.c_str(), 0, c.optlist);
-      ADD_FAILURE() << "nothing raised";
-    } catch (const PdfError& e) {
-      EXPECT_EQ(e.number(), kPdfErrImage);
-    }
+    SCOPED_TRACE(c.path + " page " + std::to_string(c.page));
+    auto document = open_document(dir.file("out.pdf"));
+    ASSERT_TRUE(document);
+    PageLoader loader(platform::current());
+    PdfImage image;
+    std::string error;
+    EXPECT_FALSE(loader.load(c.path, c.page, ImportOptions{}, &image, &error));
+    EXPECT_NE(error, "");
+    // The document goes on: the loadable page still goes in.
+    ASSERT_TRUE(loader.load(dir.file("one.tif"), 1, ImportOptions{}, &image, &error)) << error;
+    add_image_page(*document, std::move(image));
+    document->finish();
+    QPDF pdf;
+    pdf.processFile(dir.file("out.pdf").c_str());
+    EXPECT_EQ(QPDFPageDocumentHelper(pdf).getAllPages().size(), 1u);
   }
+}
+
+TEST(PdfDocument, ImagesTheWriterCannotWriteAreRefusedWithTheReason) {
+  TempDir dir;
+  auto document = open_document(dir.file("out.pdf"));
+  ASSERT_TRUE(document);
+  PdfImage image = test::test_gray_image(4, 4, 4, 4);
+  image.bits_per_component = 3;
+  std::string problem;
+  EXPECT_FALSE(document->add_image(std::move(image), &problem).has_value());
+  EXPECT_NE(problem, "");
+  add_image_page(*document, test::test_gray_image(4, 4, 4, 4));
+  document->finish();
+  expect_clean(dir.file("out.pdf"));
 }
 
 TEST(PdfDocument, LoadsATiffPageLosslessly) {
@@ -459,21 +450,16 @@ TEST(PdfDocument, LoadsATiffPageLosslessly) {
   ASSERT_TRUE(test::decode_tiff_page(dir.file("two.tif"), 1, &expected[1]));
 
   const std::string dest = dir.file("out.pdf");
-  Context p = new_context();
-  ASSERT_EQ(PDF_open_file(p.get(), dest.c_str()), 1);
-  const std::string path = dir.file("two.tif");
-  // A length instead of a terminating NUL takes only that many bytes of the name.
-  const std::string padded = path + "#junk";
-  for (const char* optlist : {"page 1", "page 2"}) {
-    const int handle = PDF_load_image(p.get(), "TIFF", padded.c_str(),
-                                      static_cast<int>(path.size()), optlist);
-    ASSERT_GE(handle, 0);
-    PDF_begin_page(p.get(), 595, 842);
-    PDF_fit_image(p.get(), handle, 0, 0, "adjustpage");
-    PDF_close_image(p.get(), handle);
-    PDF_end_page(p.get());
+  auto document = open_document(dest);
+  ASSERT_TRUE(document);
+  PageLoader loader(platform::current());
+  for (const int page : {1, 2}) {
+    PdfImage image;
+    std::string error;
+    ASSERT_TRUE(loader.load(dir.file("two.tif"), page, ImportOptions{}, &image, &error)) << error;
+    add_image_page(*document, std::move(image));
   }
-  PDF_close(p.get());
+  document->finish();
   expect_clean(dest);
 
   QPDF pdf;

@@ -11,52 +11,32 @@ namespace {
 
 constexpr std::uint32_t bit(int n) { return std::uint32_t{1} << (n - 1); }
 
-struct PermissionKeyword {
-  std::string_view word;
+struct PermissionBits {
+  Permission permission;
   std::uint32_t bits;
 };
 
 // Withholding page assembly or form filling also withholds the broader rights that would grant
 // them anyway in revision 3 (bit 4 allows assembly, bits 4 and 6 allow filling in forms).
-constexpr std::array<PermissionKeyword, 8> kKeywords{{
-    {"noprint", bit(3)},
-    {"nomodify", bit(4)},
-    {"nocopy", bit(5)},
-    {"noannots", bit(6)},
-    {"noassemble", bit(11) | bit(4)},
-    {"noaccessible", bit(10)},
-    {"noforms", bit(9) | bit(4) | bit(6)},
-    {"nohiresprint", bit(12)},
+constexpr std::array<PermissionBits, 8> kPermissionBits{{
+    {Permission::print, bit(3)},
+    {Permission::modify, bit(4)},
+    {Permission::copy, bit(5)},
+    {Permission::annotate, bit(6)},
+    {Permission::assemble, bit(11) | bit(4)},
+    {Permission::accessibility, bit(10)},
+    {Permission::fill_forms, bit(9) | bit(4) | bit(6)},
+    {Permission::high_res_print, bit(12)},
 }};
 
 }  // namespace
 
-bool parse_permissions(std::string_view list, std::uint32_t* withheld_bits, std::string* unknown) {
+std::uint32_t withheld_bits(const PermissionSet& withheld) {
   std::uint32_t bits = 0;
-  std::size_t pos = 0;
-  while (pos < list.size()) {
-    if (list[pos] == ' ' || list[pos] == '\t') {
-      ++pos;
-      continue;
-    }
-    std::size_t end = pos;
-    while (end < list.size() && list[end] != ' ' && list[end] != '\t') ++end;
-    const std::string_view word = list.substr(pos, end - pos);
-    bool known = false;
-    for (const PermissionKeyword& k : kKeywords) {
-      if (k.word == word) {
-        bits |= k.bits;
-        known = true;
-      }
-    }
-    if (!known) {
-      *unknown = std::string(word);
-      return false;
-    }
-    pos = end;
+  for (const PermissionBits& entry : kPermissionBits) {
+    if (withheld.contains(entry.permission)) bits |= entry.bits;
   }
-  *withheld_bits = bits;
-  return true;
+  return bits;
 }
 
 std::int32_t permission_value(std::uint32_t withheld_bits, int revision) {

@@ -9,10 +9,24 @@
 
 namespace tessconv::pdfw {
 
-// Permission bits, numbered from 1 as the PDF standard numbers them, that each keyword of the
-// "permissions" parameter withholds. Reads a space-separated list ("noprint nocopy "); false,
-// with the offending word in `unknown`, when a word is not one of the eight keywords.
-bool parse_permissions(std::string_view list, std::uint32_t* withheld_bits, std::string* unknown);
+// The rights a document's owner can withhold from those who open it with the open password.
+// The last four exist only with 128-bit keys (revision 3).
+enum class Permission { print, modify, copy, annotate, assemble, accessibility, fill_forms, high_res_print };
+
+class PermissionSet {
+ public:
+  void add(Permission p) { bits_ |= mask(p); }
+  bool contains(Permission p) const { return (bits_ & mask(p)) != 0; }
+  bool empty() const { return bits_ == 0; }
+
+ private:
+  static unsigned mask(Permission p) { return 1u << static_cast<unsigned>(p); }
+  unsigned bits_ = 0;
+};
+
+// The P bits, numbered from 1 as the PDF standard numbers them, that withholding `withheld`
+// clears.
+std::uint32_t withheld_bits(const PermissionSet& withheld);
 
 // The encryption dictionary's P value: every bit set except bits 1 and 2 and the withheld ones.
 // Revision 2 defines bits 3 to 6 only; its bits 7 to 32 stay set whatever is withheld.

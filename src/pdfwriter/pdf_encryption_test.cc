@@ -1,4 +1,4 @@
-// RC4 security: the P value of each permission keyword, and whole documents read back by qpdf
+// RC4 security: the P value of each withheld permission, and whole documents read back by qpdf
 // with each password.
 #include "pdfwriter/pdf_encryption.h"
 
@@ -6,77 +6,67 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "pdfwriter/pdf_document.h"
-#include "pdfwriter/pdflib.h"
+#include "platform/platform.h"
 #include "support/pdfwriter_checks.h"
 #include "support/test_support.h"
 
 namespace tessconv::pdfw {
 namespace {
 
-TEST(PermissionValue, EachKeywordWithholdsItsBits) {
+TEST(PermissionValue, EachPermissionWithholdsItsBits) {
+  using P = Permission;
   struct Case {
-    const char* list;
+    std::vector<Permission> withheld;
     std::int32_t revision2;
     std::int32_t revision3;
   };
   // Bits 1 and 2 are always clear. Revision 2 only knows bits 3 to 6.
   const Case cases[] = {
-      {"", -4, -4},
-      {"noprint ", -8, -8},  // bit 3; bit 12 (high-resolution print) stays set
-      {"nomodify ", -12, -12},
-      {"nocopy ", -20, -20},
-      {"noannots ", -36, -36},
-      {"noassemble ", -12, -1036},    // bits 11 and 4
-      {"noaccessible ", -4, -516},    // bit 10
-      {"noforms ", -44, -300},        // bits 9, 4 and 6
-      {"nohiresprint ", -4, -2052},   // bit 12
-      {"noprint nocopy ", -24, -24},
-      {"noprint noassemble nohiresprint ", -16, -3088},
-      {"noprint nomodify nocopy noannots noassemble noaccessible noforms nohiresprint ", -64,
-       -3904},
-      {"  noprint\tnoprint ", -8, -8},
+      {{}, -4, -4},
+      {{P::print}, -8, -8},  // bit 3; bit 12 (high-resolution print) stays set
+      {{P::modify}, -12, -12},
+      {{P::copy}, -20, -20},
+      {{P::annotate}, -36, -36},
+      {{P::assemble}, -12, -1036},       // bits 11 and 4
+      {{P::accessibility}, -4, -516},    // bit 10
+      {{P::fill_forms}, -44, -300},      // bits 9, 4 and 6
+      {{P::high_res_print}, -4, -2052},  // bit 12
+      {{P::print, P::copy}, -24, -24},
+      {{P::print, P::assemble, P::high_res_print}, -16, -3088},
+      {{P::print, P::modify, P::copy, P::annotate, P::assemble, P::accessibility, P::fill_forms,
+        P::high_res_print},
+       -64, -3904},
+      {{P::print, P::print}, -8, -8},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.list);
-    std::uint32_t bits = 0;
-    std::string unknown;
-    ASSERT_TRUE(parse_permissions(c.list, &bits, &unknown));
-    EXPECT_EQ(permission_value(bits, 2), c.revision2);
-    EXPECT_EQ(permission_value(bits, 3), c.revision3);
+    PermissionSet set;
+    for (const Permission p : c.withheld) set.add(p);
+    SCOPED_TRACE(testing::Message() << "withheld bits " << withheld_bits(set));
+    EXPECT_EQ(permission_value(withheld_bits(set), 2), c.revision2);
+    EXPECT_EQ(permission_value(withheld_bits(set), 3), c.revision3);
   }
 }
 
-TEST(PermissionValue, RefusesUnknownWords) {
-  for (const char* list : {"noprint nosave", "NOPRINT", "print"}) {
-    std::uint32_t bits = 0;
-    std::string unknown;
-    EXPECT_FALSE(parse_permissions(list, &bits, &unknown)) << list;
-    EXPECT_FALSE(unknown.empty());
-  }
-}
-
-struct ContextDeleter {
-  void operator()(PDF* p) const { PDF_delete(p); }
-};
-
-// Writes a two-page document with the given security parameters.
+// Writes a two-page document with the given security settings.
 void write_secured(const std::string& dest, const char* version, const std::string& user,
-                   const std::string& owner, const std::string& permissions) {
-  std::unique_ptr<PDF, ContextDeleter> p(PDF_new());
-  PDF_set_parameter(p.get(), "compatibility", version);
-  if (!user.empty()) PDF_set_parameter(p.get(), "userpassword", user.c_str());
-  if (!owner.empty()) PDF_set_parameter(p.get(), "masterpassword", owner.c_str());
-  if (!permissions.empty()) PDF_set_parameter(p.get(), "permissions", permissions.c_str());
-  ASSERT_EQ(PDF_open_file(p.get(), dest.c_str()), 1);
-  PDF_set_info(p.get(), "Title", "secured");
+                   const std::string& owner, const PermissionSet& withheld) {
+  DocumentSettings settings;
+  settings.version = std::string(version) == "1.3" ? PdfVersion::pdf_1_3 : PdfVersion::pdf_1_4;
+  settings.user_password = user;
+  settings.owner_password = owner;
+  settings.withheld = withheld;
+  settings.info.title = "secured";
+  auto document = Document::create(platform::current(), dest, settings);
+  ASSERT_TRUE(document);
   for (int i = 0; i < 2; ++i) {
-    const int image = add_image(p.get(), test::test_gray_image(30, 20, 30, 20));
-    PDF_begin_page(p.get(), 595, 842);
-    PDF_fit_image(p.get(), image, 0, 0, "adjustpage");
-    PDF_close_image(p.get(), image);
-    PDF_end_page(p.get());
+    std::string problem;
+    const auto image = document->add_image(test::test_gray_image(30, 20, 30, 20), &problem);
+    ASSERT_TRUE(image) << problem;
+    document->begin_page(595, 842);
+    document->place(*image, ImagePlacement::at_natural_size());
+    document->end_page();
   }
-  PDF_close(p.get());
+  document->finish();
 }
 
 enum class Opened { no, as_user, as_owner };
@@ -94,32 +84,36 @@ Opened open_with(const std::string& path, const char* password) {
 }
 
 TEST(Security, DocumentsCarryTheHandlerOfTheirVersionAndOpenWithEachPassword) {
+  using P = Permission;
+  const std::vector<P> all = {P::print,    P::modify,        P::copy,       P::annotate,
+                              P::assemble, P::accessibility, P::fill_forms, P::high_res_print};
   struct Case {
     const char* version;
     std::string user;
     std::string owner;
-    std::string permissions;
+    std::vector<Permission> withheld;
     int p;
   };
   const Case cases[] = {
-      {"1.3", "", "owner", "", -4},
-      {"1.3", "", "owner", "noprint nocopy ", -24},
-      {"1.3", "open", "owner", "", -4},
-      {"1.3", "open", "owner", "noprint nomodify nocopy noannots ", -64},
-      {"1.4", "", "owner", "", -4},
-      {"1.4", "", "owner", "noprint noassemble nohiresprint ", -3088},
-      {"1.4", "open", "owner", "noprint ", -8},
-      {"1.4", "open", "owner",
-       "noprint nomodify nocopy noannots noassemble noaccessible noforms nohiresprint ", -3904},
+      {"1.3", "", "owner", {}, -4},
+      {"1.3", "", "owner", {P::print, P::copy}, -24},
+      {"1.3", "open", "owner", {}, -4},
+      {"1.3", "open", "owner", {P::print, P::modify, P::copy, P::annotate}, -64},
+      {"1.4", "", "owner", {}, -4},
+      {"1.4", "", "owner", {P::print, P::assemble, P::high_res_print}, -3088},
+      {"1.4", "open", "owner", {P::print}, -8},
+      {"1.4", "open", "owner", all, -3904},
       // Only the first 32 bytes of a password count; longer ones are not refused.
       {"1.4", "an open password that is longer than 32 bytes",
-       "an owner password that is longer than 32 bytes", "", -4},
+       "an owner password that is longer than 32 bytes", {}, -4},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.version) + " user '" + c.user + "' " + c.permissions);
+    PermissionSet withheld;
+    for (const Permission p : c.withheld) withheld.add(p);
+    SCOPED_TRACE(std::string(c.version) + " user '" + c.user + "' P " + std::to_string(c.p));
     test::TempDir dir;
     const std::string path = dir.file("secured.pdf");
-    write_secured(path, c.version, c.user, c.owner, c.permissions);
+    write_secured(path, c.version, c.user, c.owner, withheld);
 
     const bool r3 = std::string(c.version) == "1.4";
     QPDF pdf;
@@ -159,7 +153,7 @@ TEST(Security, PasswordsInPdfDocEncodingWhenTheyFit) {
   test::TempDir dir;
   const std::string path = dir.file("secured.pdf");
   // The open password fits PDFDocEncoding; the owner password (with an omega) does not.
-  write_secured(path, "1.4", "p\xC3\xA4ssw\xC3\xB6rd \xE2\x82\xAC", "Own\xCE\xA9r", "");
+  write_secured(path, "1.4", "p\xC3\xA4ssw\xC3\xB6rd \xE2\x82\xAC", "Own\xCE\xA9r", {});
   EXPECT_EQ(open_with(path, "p\xE4ssw\xF6rd \xA0"), Opened::as_user);
   EXPECT_EQ(open_with(path, "p\xC3\xA4ssw\xC3\xB6rd \xE2\x82\xAC"), Opened::no);
   EXPECT_EQ(open_with(path, "Own\xCE\xA9r"), Opened::as_owner);
@@ -168,7 +162,7 @@ TEST(Security, PasswordsInPdfDocEncodingWhenTheyFit) {
 TEST(Security, UnencryptedWithoutAnyPassword) {
   test::TempDir dir;
   const std::string path = dir.file("plain.pdf");
-  write_secured(path, "1.3", "", "", "");
+  write_secured(path, "1.3", "", "", {});
   QPDF pdf;
   pdf.processFile(path.c_str());
   EXPECT_FALSE(pdf.isEncrypted());

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "pdfwriter/pdf_syntax.h"
-#include "pdfwriter/pdflib.h"
+#include "pdfwriter/pdf_error.h"
 
 namespace tessconv::pdfw {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "pdfwriter/pdflib.h"
+#include "pdfwriter/pdf_error.h"
 #include "platform/platform.h"
 
 namespace tessconv::pdfw {
@@ -30,7 +30,7 @@ bool PdfOutput::open(const std::string& dest_path) {
   abandon();
   if (dest_path.empty() || !destination_replaceable(dest_path)) return false;
   std::string temp_path;
-  std::FILE* file = platform::current().create_temp_file(dest_path, &temp_path);
+  std::FILE* file = platform_.create_temp_file(dest_path, &temp_path);
   if (file == nullptr) return false;
   std::setvbuf(file, nullptr, _IOFBF, kBufferSize);
   file_ = file;
@@ -60,7 +60,7 @@ void PdfOutput::finish() {
   const int flush_errno = errno;
   const bool closed = std::fclose(file) == 0;
   const int error = flushed ? errno : flush_errno;
-  platform::Platform& os = platform::current();
+  platform::Platform& os = platform_;
   if (!flushed || !closed) {
     os.delete_file(temp_path_);
     os.forget_temp_file(temp_path_);
@@ -79,7 +79,7 @@ void PdfOutput::abandon() {
   if (file_ == nullptr) return;
   std::fclose(file_);
   file_ = nullptr;
-  platform::Platform& os = platform::current();
+  platform::Platform& os = platform_;
   os.delete_file(temp_path_);
   os.forget_temp_file(temp_path_);
   temp_path_.clear();

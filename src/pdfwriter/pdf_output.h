@@ -7,11 +7,16 @@
 #include <string>
 #include <string_view>
 
+namespace tessconv::platform {
+class Platform;
+}
+
 namespace tessconv::pdfw {
 
 class PdfOutput {
  public:
-  PdfOutput() = default;
+  // The temporary file is created, renamed and removed through `platform`.
+  explicit PdfOutput(platform::Platform& platform) : platform_(platform) {}
   ~PdfOutput();
   PdfOutput(const PdfOutput&) = delete;
   PdfOutput& operator=(const PdfOutput&) = delete;
@@ -37,6 +42,7 @@ class PdfOutput {
  private:
   [[noreturn]] void fail_write(const char* what);
 
+  platform::Platform& platform_;
   std::FILE* file_ = nullptr;
   std::string dest_path_;
   std::string temp_path_;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "pdfwriter/pdflib.h"
+#include "pdfwriter/pdf_error.h"
 
 namespace tessconv::pdfw {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pdfwriter/pdflib.h"
+#include "pdfwriter/pdf_error.h"
 #include "support/test_support.h"
 
 namespace tessconv::pdfw {

@@ -195,4 +195,14 @@ bool load_tiff_page(const std::string& path, int page, const ImportOptions& opti
   return load_tiff_page(&source, path, platform::FileStamp{}, page, options, image, error);
 }
 
+bool PageLoader::load(const std::string& path, int page, const ImportOptions& options,
+                      PdfImage* image, std::string* error) {
+  platform::FileStamp stamp;
+  if (!platform_.regular_file_stamp(path, &stamp)) {
+    if (error != nullptr) *error = "not a regular file";
+    return false;
+  }
+  return load_tiff_page(&source_, path, stamp, page, options, image, error);
+}
+
 }  // namespace tessconv::pdfw

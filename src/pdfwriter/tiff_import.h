@@ -61,4 +61,24 @@ bool load_tiff_page(TiffPageSource* source, const std::string& path,
                     const platform::FileStamp& stamp, int page, const ImportOptions& options,
                     PdfImage* image, std::string* error);
 
+// Loads the pages a document takes from TIFF files, one after another, keeping the file open
+// between pages of the same file. Only regular files are opened: a FIFO would hold the load
+// until some writer came along.
+class PageLoader {
+ public:
+  explicit PageLoader(platform::Platform& platform) : platform_(platform) {}
+
+  // Page `page` (1-based) of the TIFF at `path`. False, with `error` set, when the page cannot be
+  // loaded: not a regular file, not a TIFF, no such page, a page libtiff cannot decode, or one
+  // too large.
+  bool load(const std::string& path, int page, const ImportOptions& options, PdfImage* image,
+            std::string* error);
+  // Closes the file the pages came from.
+  void release() { source_.release(); }
+
+ private:
+  platform::Platform& platform_;
+  TiffPageSource source_;
+};
+
 }  // namespace tessconv::pdfw
