@@ -106,9 +106,18 @@ void Document::State::write_info(int number) {
   }
   entry("Producer", "tessconv");
   const platform::LocalTime t = platform.local_time();
-  char date[32];
-  std::snprintf(date, sizeof date, "D:%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour,
-                t.minute, t.second);
+  // With the local time's offset from UTC: readers take a date without one as UTC.
+  char date[40];
+  const int offset = t.utc_offset_minutes;
+  if (offset == 0) {
+    std::snprintf(date, sizeof date, "D:%04d%02d%02d%02d%02d%02dZ", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+  } else {
+    const int magnitude = offset < 0 ? -offset : offset;
+    std::snprintf(date, sizeof date, "D:%04d%02d%02d%02d%02d%02d%c%02d'%02d'", t.year, t.month,
+                  t.day, t.hour, t.minute, t.second, offset < 0 ? '-' : '+', magnitude / 60,
+                  magnitude % 60);
+  }
   entry("CreationDate", date);
   body.append(" >>");
   objects.write_object(number, body);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 #include "pdfwriter/pdf_document.h"
 #include "pdfwriter/tiff_import.h"
@@ -169,6 +170,48 @@ TEST(PdfDocument, InformationEntriesReadBackAsWritten) {
   }
 }
 
+// Readers take a date without an offset as UTC, so the local time carries its own.
+TEST(PdfDocument, TheCreationDateCarriesTheLocalOffsetFromUtc) {
+  struct Case {
+    int offset_minutes;
+    const char* date;
+  };
+  const Case cases[] = {
+      {0, "D:20260102030405Z"},
+      {540, "D:20260102030405+09'00'"},
+      {-330, "D:20260102030405-05'30'"},
+      {-600, "D:20260102030405-10'00'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    platform::FakePlatform fake;
+    fake.time.utc_offset_minutes = c.offset_minutes;
+    TempDir dir;
+    auto document = Document::create(fake, dir.file("out.pdf"), DocumentSettings{});
+    ASSERT_TRUE(document);
+    document->begin_page(595, 842);
+    document->end_page();
+    document->finish();
+    QPDF pdf;
+    pdf.processFile(dir.file("out.pdf").c_str());
+    EXPECT_EQ(pdf.getTrailer().getKey("/Info").getKey("/CreationDate").getStringValue(), c.date);
+  }
+}
+
+// A finished document is on the disk before it takes its name: after a power cut the name must
+// not stand for an empty file where the user's old file was.
+TEST(PdfDocument, TheFinishedFileReachesTheDiskBeforeItIsRenamed) {
+  platform::FakePlatform fake;
+  TempDir dir;
+  auto document = Document::create(fake, dir.file("out.pdf"), DocumentSettings{});
+  ASSERT_TRUE(document);
+  add_image_page(*document, test::test_gray_image(4, 4, 4, 4));
+  EXPECT_TRUE(fake.finishing_calls.empty());
+  document->finish();
+  EXPECT_EQ(fake.finishing_calls,
+            (std::vector<std::string>{"flush_to_disk", "replace_file " + dir.file("out.pdf")}));
+}
+
 TEST(PdfDocument, ObjectsReachTheTemporaryFileAsSoonAsTheyAreComplete) {
   TempDir dir;
   const std::string dest = dir.file("big.pdf");
@@ -278,7 +321,8 @@ TEST(PdfDocument, FailuresRaiseTheirNumberAndStick) {
        [&](Document& d) { d.place(add(d, gray()), ImagePlacement::at_natural_size()); },
        kPdfErrSequence},
       {"empty page", [](Document& d) { d.begin_page(0, 842); }, kPdfErrParameter},
-      {"page of no finite size", [](Document& d) { d.begin_page(1e400, 842); }, kPdfErrParameter},
+      {"page of no finite size", [](Document& d) { d.begin_page(std::numeric_limits<double>::infinity(), 842); },
+       kPdfErrParameter},
       {"unknown image",
        [](Document& d) {
          d.begin_page(100, 100);

@@ -56,7 +56,9 @@ void PdfOutput::finish() {
   std::FILE* file = file_;
   file_ = nullptr;
   errno = 0;
-  const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+  // On the disk before it takes the destination's name, which may hold a finished file of the
+  // user's until then.
+  const bool flushed = platform_.flush_to_disk(file) && !std::ferror(file);
   const int flush_errno = errno;
   const bool closed = std::fclose(file) == 0;
   const int error = flushed ? errno : flush_errno;

@@ -49,7 +49,13 @@ std::FILE* FakePlatform::create_temp_file(const std::string& dest_path, std::str
   return real_.create_temp_file(dest_path, temp_path);
 }
 
+bool FakePlatform::flush_to_disk(std::FILE* file) {
+  finishing_calls.push_back("flush_to_disk");
+  return real_.flush_to_disk(file);
+}
+
 bool FakePlatform::replace_file(const std::string& from, const std::string& to) {
+  finishing_calls.push_back("replace_file " + to);
   return real_.replace_file(from, to);
 }
 

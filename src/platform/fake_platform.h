@@ -22,6 +22,8 @@ class FakePlatform : public Platform {
   std::optional<std::uint64_t> free_bytes;
   bool fail_deletes = false;
   std::vector<std::string> deleted;  // every path delete_file was asked for
+  // Every call that finishes a file, in order: "flush_to_disk" and "replace_file <to>".
+  std::vector<std::string> finishing_calls;
 
   char separator() const override { return '/'; }
   bool list_folder(const std::string& folder, std::vector<FolderEntry>* entries) override;
@@ -36,6 +38,7 @@ class FakePlatform : public Platform {
   bool create_unique_file(const std::string& folder, const std::string& name,
                           std::string* path) override;
   std::FILE* create_temp_file(const std::string& dest_path, std::string* temp_path) override;
+  bool flush_to_disk(std::FILE* file) override;
   bool replace_file(const std::string& from, const std::string& to) override;
   void remember_temp_file(const std::string& path) override;
   void forget_temp_file(const std::string& path) override;

@@ -22,6 +22,10 @@
 
 namespace tessconv::platform {
 
+// What the name of every temporary file create_temp_file makes begins with: hidden, and the
+// same for every destination.
+inline constexpr const char* kTempFilePrefix = ".tessconv-";
+
 struct FolderEntry {
   std::string name;
   bool hidden = false;     // dot-file on POSIX, hidden attribute on Windows
@@ -49,6 +53,7 @@ struct LocalTime {
   int hour = 0;  // 0..23
   int minute = 0;
   int second = 0;
+  int utc_offset_minutes = 0;  // east of UTC: +540 in Tokyo, -300 in New York in winter
 };
 
 class Platform {
@@ -96,12 +101,19 @@ class Platform {
                                   std::string* path) = 0;
 
   // Creates and opens ("wb") a new hidden temporary file in the folder of `dest_path`, for a file
-  // that will later be moved onto `dest_path` with replace_file. The temporary file is registered
-  // for removal on SIGINT/SIGTERM until forget_temp_file is called. Null when it cannot be created.
+  // that will later be moved onto `dest_path` with replace_file. Its name has a fixed length,
+  // whatever the destination's, so that every destination name the file system allows can be
+  // written. The temporary file is registered for removal on SIGINT/SIGTERM until
+  // forget_temp_file is called. Null when it cannot be created.
   virtual std::FILE* create_temp_file(const std::string& dest_path, std::string* temp_path) = 0;
 
-  // Atomically moves `from` onto `to`, replacing `to` when it exists; a temporary `from` is
-  // forgotten. False on failure.
+  // Forces what has been written to `file` (flushed first) onto the disk, so that a power cut
+  // after the file has been renamed onto its name cannot leave the name with empty contents.
+  // False when the system reports a failure.
+  virtual bool flush_to_disk(std::FILE* file) = 0;
+
+  // Atomically moves `from` onto `to`, replacing `to` when it exists, and forces the folder's new
+  // entry onto the disk; a temporary `from` is forgotten. False when the move fails.
   virtual bool replace_file(const std::string& from, const std::string& to) = 0;
 
   // Files the process removes itself when it is interrupted (SIGINT, SIGTERM, SIGHUP) before

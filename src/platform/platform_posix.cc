@@ -121,8 +121,10 @@ class PosixPlatform final : public Platform {
     const std::time_t now = std::time(nullptr);
     struct tm tm_now;
     localtime_r(&now, &tm_now);
-    return LocalTime{tm_now.tm_year + 1900, tm_now.tm_mon + 1, tm_now.tm_mday,
-                     tm_now.tm_hour,        tm_now.tm_min,     tm_now.tm_sec};
+    return LocalTime{tm_now.tm_year + 1900, tm_now.tm_mon + 1,
+                     tm_now.tm_mday,        tm_now.tm_hour,
+                     tm_now.tm_min,         tm_now.tm_sec,
+                     static_cast<int>(tm_now.tm_gmtoff / 60)};
   }
 
   bool is_regular_file(const std::string& path) override {
@@ -199,8 +201,8 @@ class PosixPlatform final : public Platform {
     const InterruptsHeld held;
     const std::size_t slash = dest_path.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : dest_path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? dest_path : dest_path.substr(slash + 1);
-    std::string pattern = folder + "." + base + ".tmp-XXXXXX";
+    // Not named after the destination: a name near the file system's limit would leave no room.
+    std::string pattern = folder + kTempFilePrefix + "XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     const int fd = mkostemp(buf.data(), O_CLOEXEC);
@@ -220,10 +222,28 @@ class PosixPlatform final : public Platform {
     return f;
   }
 
+  bool flush_to_disk(std::FILE* file) override {
+    if (std::fflush(file) != 0) return false;
+    int result;
+    do {
+      result = fdatasync(fileno(file));
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+  }
+
   bool replace_file(const std::string& from, const std::string& to) override {
-    const InterruptsHeld held;
-    if (rename(from.c_str(), to.c_str()) != 0) return false;
-    forget_temp_file(from);
+    {
+      const InterruptsHeld held;
+      if (rename(from.c_str(), to.c_str()) != 0) return false;
+      forget_temp_file(from);
+    }
+    // The rename itself lives in the folder: without this a power cut may forget it. A failure
+    // here leaves the file complete under its name, so it is not reported.
+    const int folder = open(folder_of(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+      fsync(folder);
+      close(folder);
+    }
     return true;
   }
 

@@ -95,13 +95,31 @@ TEST(PosixPlatform, TemporaryFileIsHiddenBesideTheDestinationAndReplacesIt) {
   std::string temp;
   std::FILE* f = current().create_temp_file(dest, &temp);
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(temp.rfind(dir.path() + "/.out.pdf.", 0), 0u);
+  EXPECT_EQ(temp.rfind(dir.path() + "/" + kTempFilePrefix, 0), 0u);
   std::fputs("new", f);
+  EXPECT_TRUE(current().flush_to_disk(f));
   std::fclose(f);
   ASSERT_TRUE(current().replace_file(temp, dest));
   current().forget_temp_file(temp);
   EXPECT_EQ(test::read_file(dest), "new");
   EXPECT_EQ(test::list_dir(dir.path()), std::vector<std::string>{"out.pdf"});
+}
+
+// A destination whose name is as long as a file name may be (255 bytes here, about 85 CJK
+// characters in UTF-8) still gets its temporary file: the temporary name does not grow with it.
+TEST(PosixPlatform, TemporaryFileForTheLongestDestinationName) {
+  TempDir dir;
+  const std::string longest(255, 'n');
+  for (const std::string& name : {longest, longest.substr(0, 244), std::string("a.pdf")}) {
+    SCOPED_TRACE(name.size());
+    std::string temp;
+    std::FILE* f = current().create_temp_file(dir.file(name), &temp);
+    ASSERT_NE(f, nullptr) << std::strerror(errno);
+    std::fclose(f);
+    EXPECT_EQ(temp.size(), dir.path().size() + 1 + std::strlen(kTempFilePrefix) + 6);
+    ASSERT_TRUE(current().replace_file(temp, dir.file(name)));
+    EXPECT_TRUE(test::file_exists(dir.file(name)));
+  }
 }
 
 // A process interrupted by a signal removes the temporary files it still holds (a document

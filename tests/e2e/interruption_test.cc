@@ -84,17 +84,11 @@ class KilledRun : public ConverterTest, public ::testing::WithParamInterface<Kil
       EXPECT_EQ(read_pdf(dest(name)).pages.size(), complete.at(name)) << when << ": " << name;
     }
     // Any document of the run may have been in progress, also one that gets no page and so
-    // never appears in the complete run.
-    std::vector<std::string> destinations = {"all.pdf"};
-    for (const auto& source : list_dir(src)) destinations.push_back(source + ".pdf");
+    // never appears in the complete run: its temporary file is the only hidden file there.
     const auto hidden = hidden_names(out);
     EXPECT_LE(hidden.size(), max_hidden) << when;
     for (const auto& name : hidden) {
-      const bool temporary =
-          std::any_of(destinations.begin(), destinations.end(), [&](const std::string& d) {
-            return name.rfind("." + d + ".tmp-", 0) == 0;
-          });
-      EXPECT_TRUE(temporary) << when << ": unexpected hidden file " << name;
+      EXPECT_EQ(name.rfind(".tessconv-", 0), 0u) << when << ": unexpected hidden file " << name;
     }
   }
 };

@@ -107,5 +107,15 @@ TEST_F(ConverterTest, SkippedDestinationDoesNotStopTheRun) {
   EXPECT_EQ(qpdf_check(dest("c.tif.pdf")).exit_code, 0);
 }
 
+// A destination name as long as the file system allows (255 bytes) is written like any other.
+TEST_F(ConverterTest, TheLongestDestinationNameIsWritten) {
+  const std::string source = std::string(247, 's') + ".tif";  // its PDF's name: 255 bytes
+  ASSERT_TRUE(write_sized_tiff(in(source), {{30, 40}}));
+  const RunResult r = run(with_folders({}));
+  EXPECT_EQ(r.out.find("open failed"), std::string::npos) << r.out;
+  EXPECT_EQ(list_dir(out), std::vector<std::string>{source + ".pdf"});
+  EXPECT_EQ(qpdf_check(dest(source + ".pdf")).exit_code, 0);
+}
+
 }  // namespace
 }  // namespace tessconv::test
