@@ -1,3 +1,7 @@
 #include "cli/run_driver.h"
+#include "platform/platform.h"
 
-int main(int argc, char** argv) { return tessconv::run_converter(argc, argv); }
+int main(int argc, char** argv) {
+  tessconv::platform::keep_running_when_output_closes();
+  return tessconv::run_converter(argc, argv);
+}

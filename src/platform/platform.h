@@ -134,6 +134,11 @@ void set_current(Platform* platform);
 // the next page's buffers faulted in and zeroed afresh. Peak memory stays what one page needs.
 void reuse_page_buffers();
 
+// A console that goes away (the reader of a pipe has exited, as `tessconv ... | head` does) must
+// not end the run half-way: writes to it then fail and are dropped, and the run finishes or
+// cleans up as it would have. Called once, first thing in main.
+void keep_running_when_output_closes();
+
 // For a helper thread the process starts: interruptions (SIGINT, SIGTERM, SIGHUP) are never
 // delivered to it, so they always reach the thread that holds them back around its temporary
 // files (see remember_temp_file).

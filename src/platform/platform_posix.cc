@@ -276,6 +276,12 @@ Platform& real_platform() {
   return instance;
 }
 
+void keep_running_when_output_closes() {
+  // SIGPIPE's default would end the process with a temporary PDF beside its destination and an
+  // old-style JPEG copy in the application-data folder; ignored, the write fails with EPIPE.
+  signal(SIGPIPE, SIG_IGN);
+}
+
 void keep_interrupts_from_this_thread() {
   sigset_t held;
   sigemptyset(&held);

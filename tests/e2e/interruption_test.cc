@@ -199,6 +199,26 @@ INSTANTIATE_TEST_SUITE_P(
 // Eight runs at once over eight folders whose sources have the same names, old-JPEG multi-page
 // files among them, sharing one application-data folder: each run makes its own copies and
 // converts its own pages, and no copy stays behind.
+// A script that pipes the run into a reader that has gone (`tessconv ... | head -c 300`): the
+// console output is dropped, and the run finishes as it would have, leaving neither a temporary
+// PDF nor an old-style JPEG copy behind.
+TEST_F(ConverterTest, AClosedConsoleEndsNothingEarlyAndLeavesNothingBehind) {
+  TESSCONV_REQUIRE_CORPUS();
+  const std::string ojpeg = corpus_dir() + "/ojpeg";
+  run({"-sd", ojpeg, "-dd", out, "-mtif", "all"});
+  const std::vector<std::string> expected = list_dir(out);
+  ASSERT_GE(expected.size(), 3u);
+  for (const auto& name : expected) std::remove(dest(name).c_str());
+
+  const RunResult r = run_tessconv({"-sd", ojpeg, "-dd", out, "-mtif", "all"},
+                                   {{"XDG_DATA_HOME", app_data}}, "", true);
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(list_dir(out), expected);
+  EXPECT_TRUE(hidden_names(out).empty());
+  EXPECT_EQ(list_dir(app_data), std::vector<std::string>{});
+  for (const auto& name : expected) EXPECT_EQ(qpdf_check(dest(name)).exit_code, 0) << name;
+}
+
 TEST(ParallelRuns, SameNamedSourcesSharingTheApplicationDataFolder) {
   TESSCONV_REQUIRE_CORPUS();
   TempDir root;

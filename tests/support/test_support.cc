@@ -110,7 +110,8 @@ std::string drain(int fd) {
 }  // namespace
 
 RunResult run_tessconv(const std::vector<std::string>& args,
-                       const std::map<std::string, std::string>& env, const std::string& cwd) {
+                       const std::map<std::string, std::string>& env, const std::string& cwd,
+                       bool closed_output) {
   const char* bin = env_or_built("TESSCONV_BIN", TESSCONV_BUILT_BIN);
   if (bin == nullptr || bin[0] == '\0') throw std::runtime_error("TESSCONV_BIN is not set");
 
@@ -140,15 +141,27 @@ RunResult run_tessconv(const std::vector<std::string>& args,
   unlink(out_name);
   unlink(err_name);
 
+  int unread[2] = {-1, -1};
+  if (closed_output && pipe(unread) != 0) throw std::runtime_error("pipe failed");
   const pid_t pid = fork();
   if (pid == 0) {
     const int in_fd = open("/dev/null", O_RDONLY);
     dup2(in_fd, 0);
-    dup2(out_fd, 1);
+    if (closed_output) {
+      dup2(unread[1], 1);
+      close(unread[0]);
+      close(unread[1]);
+    } else {
+      dup2(out_fd, 1);
+    }
     dup2(err_fd, 2);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
     execve(bin, argv.data(), envp.data());
     _exit(127);
+  }
+  if (closed_output) {
+    close(unread[0]);
+    close(unread[1]);
   }
   RunResult result;
   int status = 0;

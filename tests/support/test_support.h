@@ -43,10 +43,11 @@ struct RunResult {
 
 // Runs the built tessconv binary ($TESSCONV_BIN) with `args` (not including argv[0]).
 // `env` entries are added to (or replace in) the environment; `cwd` empty keeps the current one.
-// Standard input is /dev/null.
+// Standard input is /dev/null. With `closed_output`, standard output is a pipe nobody reads,
+// closed before the run starts, as when a script pipes the run into `head` that has exited.
 RunResult run_tessconv(const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& env = {},
-                       const std::string& cwd = "");
+                       const std::string& cwd = "", bool closed_output = false);
 
 // The banner every run prints first.
 extern const char* const kBanner;
