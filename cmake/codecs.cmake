@@ -8,8 +8,7 @@
 # the shared libraries. A static build has to be rebuilt to pick up a fixed libtiff or nettle.
 #
 # tessconv_static_runtime(target) links the C++ runtime statically too (another 0.9 ms of every
-# start), except in sanitizer and fuzzing builds, whose runtimes expect the shared one. The qpdf
-# module keeps the system's shared runtime: only C crosses between the two (qpdf_module_abi.h).
+# start), except in sanitizer and fuzzing builds, whose runtimes expect the shared one.
 option(TESSCONV_STATIC_LIBS "Link libtiff, its codecs, libdeflate, libjpeg, zlib, nettle and the C++ runtime statically into tessconv" ON)
 
 # The static archives of the libraries `names` (in pkg-config's static order, which is the order
