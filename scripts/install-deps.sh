@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libtiff-dev libjpeg-dev zlib1g-dev libdeflate-dev
+  libtiff-dev libjpeg-dev zlib1g-dev libdeflate-dev nettle-dev
   libqpdf-dev qpdf
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
