@@ -11,8 +11,9 @@
 # start), except in sanitizer and fuzzing builds, whose runtimes expect the shared one.
 option(TESSCONV_STATIC_LIBS "Link libtiff, its codecs, libdeflate, libjpeg, zlib, nettle and the C++ runtime statically into tessconv" ON)
 
-# The static archives of the libraries `names` (in pkg-config's static order, which is the order
-# a static link needs) into `out`; empty when TESSCONV_STATIC_LIBS is OFF or one is missing.
+# Sets `out` to the static archives of the libraries listed after `what` (in pkg-config's static
+# order, the order a static link needs); empty when TESSCONV_STATIC_LIBS is OFF or an archive is
+# missing, and then a message says that `what` shared libraries are linked.
 function(tessconv_find_archives out what)
   set(archives "")
   if(TESSCONV_STATIC_LIBS)
@@ -34,8 +35,8 @@ function(tessconv_find_archives out what)
   set(${out} ${archives} PARENT_SCOPE)
 endfunction()
 
-# An interface target that links `static` (when not empty) into executables whose
-# TESSCONV_STATIC_LIBS property is set and `shared` into everything else.
+# Makes interface target `target` link the STATIC list (when it is not empty) into executables
+# whose TESSCONV_STATIC_LIBS property is set, and the SHARED list into everything else.
 function(tessconv_static_or_shared target)
   cmake_parse_arguments(ARG "" "" "STATIC;SHARED" ${ARGN})
   if(ARG_STATIC)

@@ -279,12 +279,13 @@ TEST(Security, EveryDocumentOpensWithEachPasswordInTheQpdfProgram) {
           qpdf, {"--suppress-password-recovery", "--password-mode=bytes",
                  "--password=" + o.password, "--check", paths[i]});
       EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
-      for (const std::string& line :
-           {"R = " + revision, "P = " + std::to_string(c.p), "User password = " + o.user_shown,
-            "Supplied password is " + std::string(o.as) + " password",
-            std::string("No syntax or stream encoding errors found")}) {
-        EXPECT_NE(run.out.find(line + (line.starts_with("No ") ? "" : "\n")), std::string::npos)
-            << o.as << ": no line '" << line << "' in\n" << run.out;
+      for (const std::string& told :
+           {"\nR = " + revision + "\n", "\nP = " + std::to_string(c.p) + "\n",
+            "\nUser password = " + o.user_shown + "\n",
+            "\nSupplied password is " + std::string(o.as) + " password\n",
+            std::string("\nNo syntax or stream encoding errors found")}) {
+        EXPECT_NE(run.out.find(told), std::string::npos)
+            << o.as << ": not told '" << told << "' in\n" << run.out;
       }
     }
     for (const std::string& typed : {c.owner, c.user}) {
