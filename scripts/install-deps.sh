@@ -5,12 +5,12 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libtiff-dev libjpeg-dev zlib1g-dev libdeflate-dev
+  libtiff-dev libjpeg-dev zlib1g-dev libdeflate-dev nettle-dev
   libqpdf-dev qpdf
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   poppler-utils mupdf-tools
-  python3 python3-numpy python3-pil python3-tifffile
+  python3 python3-numpy python3-pil python3-tifffile python3-pikepdf
 )
 
 missing=()

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "pdfwriter/pdf_syntax.h"
-#include "pdfwriter/qpdf_services.h"
 
 namespace tessconv::pdfw {
 
@@ -51,11 +50,10 @@ StandardSecurity::StandardSecurity(int revision, const std::string& user_passwor
                                    const std::string& id)
     : revision_(revision == 2 ? 2 : 3),
       version_(revision_ == 2 ? 1 : 2),
-      key_bytes_(revision_ == 2 ? 5 : 16),
-      permissions_(permissions) {
-  qpdf_services().security_entries(user_password, owner_password, version_, revision_, key_bytes_,
-                                   permissions_, id, &owner_entry_, &user_entry_, &file_key_);
-}
+      key_bytes_(static_cast<int>(security_key_bytes(revision_))),
+      permissions_(permissions),
+      entries_(compute_security_entries(revision_, user_password, owner_password, permissions_,
+                                        id)) {}
 
 void StandardSecurity::append_dictionary(std::string* out) const {
   out->append("<< /Filter /Standard /V ");
@@ -67,16 +65,14 @@ void StandardSecurity::append_dictionary(std::string* out) const {
   out->append(" /P ");
   out->append(std::to_string(permissions_));
   out->append(" /O ");
-  append_hex_string(out, owner_entry_);
+  append_hex_string(out, entries_.owner_entry);
   out->append(" /U ");
-  append_hex_string(out, user_entry_);
+  append_hex_string(out, entries_.user_entry);
   out->append(" >>");
 }
 
 void StandardSecurity::encrypt(int object_number, std::uint8_t* data, std::size_t size) const {
-  if (size == 0) return;
-  const QpdfServices& qpdf = qpdf_services();
-  qpdf.rc4(qpdf.object_key(file_key_, object_number, version_, revision_), data, size);
+  encrypt_object_data(entries_.file_key, object_number, data, size);
 }
 
 void StandardSecurity::encrypt(int object_number, std::string* bytes) const {

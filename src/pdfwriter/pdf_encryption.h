@@ -1,11 +1,13 @@
 // The standard security handler with RC4: revision 2 (40-bit keys) for PDF 1.3 documents,
-// revision 3 (128-bit keys) for PDF 1.4 documents. The hashing and the cipher are qpdf's
-// (through QpdfServices).
+// revision 3 (128-bit keys) for PDF 1.4 documents: the permissions, the encryption dictionary,
+// and the encryption of each object's strings and streams (security_handler.h computes the keys).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "pdfwriter/security_handler.h"
 
 namespace tessconv::pdfw {
 
@@ -56,9 +58,7 @@ class StandardSecurity {
   int version_;    // the dictionary's V
   int key_bytes_;  // 5 or 16
   std::int32_t permissions_;
-  std::string owner_entry_;  // O
-  std::string user_entry_;   // U
-  std::string file_key_;
+  SecurityEntries entries_;  // O, U and the file key
 };
 
 }  // namespace tessconv::pdfw

@@ -1,6 +1,9 @@
 #include "pdfwriter/pdf_text.h"
 
-#include "pdfwriter/qpdf_services.h"
+#include <optional>
+#include <utility>
+
+#include "pdfwriter/text_encoding.h"
 
 namespace tessconv::pdfw {
 
@@ -15,23 +18,17 @@ bool is_ascii(std::string_view text) {
 
 }  // namespace
 
-// Plain ASCII, the common case, needs no transcoding (and no qpdf).
+// Plain ASCII, the common case, needs no transcoding.
 std::string pdf_text_string(std::string_view text) {
   if (is_ascii(text)) return std::string(text);
-  const QpdfServices& qpdf = qpdf_services();
-  std::string utf8(text);
-  if (!qpdf.is_valid_utf8(utf8)) utf8 = qpdf.win_ansi_to_utf8(utf8);
-  return qpdf.utf8_to_utf16(utf8);
+  if (is_non_ascii_utf8(text)) return utf8_to_utf16be(text);
+  return utf8_to_utf16be(windows_1252_to_utf8(text));
 }
 
 std::string password_bytes(std::string_view password) {
-  std::string given(password);
-  if (is_ascii(password)) return given;
-  const QpdfServices& qpdf = qpdf_services();
-  if (!qpdf.is_valid_utf8(given)) return given;
-  std::string pdf_doc;
-  if (qpdf.utf8_to_pdf_doc(given, &pdf_doc)) return pdf_doc;
-  return given;
+  if (is_ascii(password) || !is_non_ascii_utf8(password)) return std::string(password);
+  std::optional<std::string> pdf_doc = utf8_to_pdf_doc(password);
+  return pdf_doc ? std::move(*pdf_doc) : std::string(password);
 }
 
 }  // namespace tessconv::pdfw

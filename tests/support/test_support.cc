@@ -114,7 +114,13 @@ RunResult run_tessconv(const std::vector<std::string>& args,
                        bool closed_output) {
   const char* bin = env_or_built("TESSCONV_BIN", TESSCONV_BUILT_BIN);
   if (bin == nullptr || bin[0] == '\0') throw std::runtime_error("TESSCONV_BIN is not set");
+  return run_program(bin, args, env, cwd, closed_output);
+}
 
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& env, const std::string& cwd,
+                      bool closed_output) {
+  const char* bin = program.c_str();
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;

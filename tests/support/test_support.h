@@ -49,6 +49,11 @@ RunResult run_tessconv(const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& env = {},
                        const std::string& cwd = "", bool closed_output = false);
 
+// Runs the program at `program` the same way (no search of PATH).
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& env = {},
+                      const std::string& cwd = "", bool closed_output = false);
+
 // The banner every run prints first.
 extern const char* const kBanner;
 
