@@ -21,7 +21,7 @@ std::vector<std::uint8_t> pattern(std::size_t size, unsigned seed) {
   return data;
 }
 
-class PageSafety : public testing::Test {
+class PageSafety : public testing::Test, protected test::CopyFiles {
  protected:
   int extract(int pages) {
     tiff_info info;
@@ -38,11 +38,6 @@ class PageSafety : public testing::Test {
     EXPECT_EQ(to.spp, from.spp);
     EXPECT_TRUE(to.samples == from.samples);
   }
-
-  test::ScopedShowStatus quiet_{"0"};
-  test::TempDir dir_;
-  std::string source_ = dir_.file("source.tif");
-  std::string copy_ = dir_.file("copy.tif");
 };
 
 // Without BitsPerSample and SamplesPerPixel a page has one 1-bit sample per pixel.
