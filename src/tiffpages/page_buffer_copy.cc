@@ -174,11 +174,7 @@ bool tile_buffer(TIFF* tif, bool fits, const TileGeometry& tiles, CopyBuffer* ti
     report_layout_mismatch(tif);
     return false;
   }
-  if (!tile->allocate(tiles.tile_bytes)) {
-    report_no_buffer(tif, tiles.tile_bytes);
-    return false;
-  }
-  return true;
+  return allocate_buffer(tif, tiles.tile_bytes, tile);
 }
 
 // The tiles of a contiguous page, either way: tile rows are the page rows' bytes from the
@@ -302,10 +298,7 @@ int gather_separate_strips(TIFF* in, std::span<std::uint8_t> page, std::uint32_t
   std::size_t plane_row = 0;
   if (!separate_strip_layout(in, page, length, width, spp, &planes, &plane_row)) return 0;
   CopyBuffer row_buffer;
-  if (!row_buffer.allocate(plane_row)) {
-    report_no_buffer(in, plane_row);
-    return 0;
-  }
+  if (!allocate_buffer(in, plane_row, &row_buffer)) return 0;
   for (std::uint32_t row = 0; row < length; ++row) {
     std::uint8_t* row_start = page.data() + row * planes.pixel_row;
     for (std::uint16_t s = 0; s < spp; ++s) {
@@ -355,10 +348,7 @@ int scatter_separate_strips(TIFF* out, std::span<std::uint8_t> page, std::uint32
   const std::uint32_t rows_per_strip = strip_rows(out, length);
   const std::size_t strip_bytes = as_size(TIFFStripSize(out));
   CopyBuffer strip_buffer;
-  if (!strip_buffer.allocate(strip_bytes)) {
-    report_no_buffer(out, strip_bytes);
-    return 0;
-  }
+  if (!allocate_buffer(out, strip_bytes, &strip_buffer)) return 0;
   std::uint32_t strip = 0;
   for (std::uint16_t s = 0; s < spp; ++s) {
     for (std::uint64_t row = 0; row < length; row += rows_per_strip, ++strip) {

@@ -18,11 +18,7 @@ namespace {
 bool allocate_row_buffer(TIFF* in, TIFF* out, CopyBuffer* buffer) {
   const std::size_t size =
       std::max(as_size(TIFFScanlineSize(in)), as_size(TIFFScanlineSize(out)));
-  if (!buffer->allocate(size)) {
-    report_no_buffer(in, size);
-    return false;
-  }
-  return true;
+  return allocate_buffer(in, size, buffer);
 }
 
 // Whole-byte samples for splitting contiguous rows into planes or joining planes into rows:
