@@ -478,23 +478,6 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------------------------
 // Pages that cannot be loaded.
 
-// Writes a square one-strip page of 8-bit samples, marked Deflate, whose strip is `strip` as it
-// is, Deflate data or not (mode "w8": a BigTIFF).
-void write_raw_deflate_page(const std::string& path, const char* mode, std::uint32_t side,
-                            std::uint16_t spp, std::uint16_t photometric, Bytes strip) {
-  TIFF* tif = TIFFOpen(path.c_str(), mode);
-  ASSERT_NE(tif, nullptr);
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, side);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, side);
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, side);
-  EXPECT_GE(TIFFWriteRawStrip(tif, 0, strip.data(), static_cast<tmsize_t>(strip.size())), 0);
-  TIFFClose(tif);
-}
-
 TEST(TiffImport, RefusesWhatCannotBeLoaded) {
   test::TempDir dir;
   const std::string good = dir.file("good.tif");
@@ -503,9 +486,21 @@ TEST(TiffImport, RefusesWhatCannotBeLoaded) {
   test::write_file(text, "this is not a TIFF file at all\n");
   // A page whose compressed strip is not Deflate data.
   const std::string broken = dir.file("broken.tif");
-  Bytes junk(64);
-  for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<std::uint8_t>(i * 37 + 5);
-  ASSERT_NO_FATAL_FAILURE(write_raw_deflate_page(broken, "w", 64, 1, PHOTOMETRIC_MINISBLACK, junk));
+  {
+    TIFF* tif = TIFFOpen(broken.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 64u);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 64u);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 64u);
+    std::uint8_t junk[64];
+    for (std::size_t i = 0; i < sizeof junk; ++i) junk[i] = static_cast<std::uint8_t>(i * 37 + 5);
+    ASSERT_GE(TIFFWriteRawStrip(tif, 0, junk, sizeof junk), 0);
+    TIFFClose(tif);
+  }
   // Float samples.
   const std::string fp = dir.file("float.tif");
   ASSERT_TRUE(test::write_tiff(
@@ -531,10 +526,18 @@ TEST(TiffImport, RefusesPagesAboveTheSizeLimit) {
   // 60000 x 60000 RGB (10.8 GB of samples), with one tiny strip: refused before decoding.
   test::TempDir dir;
   const std::string path = dir.file("huge.tif");
-  Bytes junk(16);
-  junk[0] = 0x78;
-  junk[1] = 0x9c;
-  ASSERT_NO_FATAL_FAILURE(write_raw_deflate_page(path, "w8", 60000, 3, PHOTOMETRIC_RGB, junk));
+  TIFF* tif = TIFFOpen(path.c_str(), "w8");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 60000u);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 60000u);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 60000u);
+  std::uint8_t junk[16] = {0x78, 0x9c};
+  ASSERT_GE(TIFFWriteRawStrip(tif, 0, junk, sizeof junk), 0);
+  TIFFClose(tif);
   PdfImage image;
   std::string error;
   EXPECT_FALSE(load_tiff_page(path, 1, ImportOptions{}, &image, &error));
