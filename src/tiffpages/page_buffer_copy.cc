@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "tiffpages/chunk_io.h"
 #include "tiffpages/copy_buffers.h"
@@ -80,7 +81,8 @@ struct PlaneLayout {
   std::size_t pixel_row = 0;
 };
 
-// False (reported) when the samples are not whole bytes.
+// The layout of the page's planes in the page buffer; false (reported) when its samples are not
+// whole bytes.
 bool plane_layout(TIFF* tif, std::uint32_t width, std::uint16_t spp, PlaneLayout* planes) {
   const SampleLayout layout = sample_layout(tif);
   planes->sample_bytes = layout.sample_bytes();
@@ -124,19 +126,20 @@ std::uint32_t band_rows(std::uint64_t row, std::uint32_t band, std::uint32_t len
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(band, length - row));
 }
 
-// Reads (gather) or writes (scatter) the tile at `col`, `row` of plane `plane` (-1: the page is
+// Reads (gather) or writes (scatter) the tile at `col`, `row` of `plane` (none: the page is
 // contiguous, and the report names no sample). False (reported) when libtiff fails.
 template <Direction way>
-bool move_tile(TIFF* tif, std::uint8_t* tile, std::uint64_t col, std::uint64_t row, int plane) {
+bool move_tile(TIFF* tif, std::uint8_t* tile, std::uint64_t col, std::uint64_t row,
+               std::optional<std::uint16_t> plane) {
   const auto x = static_cast<std::uint32_t>(col);
   const auto y = static_cast<std::uint32_t>(row);
-  const auto sample = static_cast<std::uint16_t>(plane < 0 ? 0 : plane);
+  const std::uint16_t sample = plane.value_or(0);
   const tmsize_t done = way == Direction::gather ? TIFFReadTile(tif, tile, x, y, 0, sample)
                                                  : TIFFWriteTile(tif, tile, x, y, 0, sample);
   if (done >= 0) return true;
   const auto c = static_cast<unsigned long>(col);
   const auto r = static_cast<unsigned long>(row);
-  if (plane < 0) {
+  if (!plane) {
     TIFFError(TIFFFileName(tif),
               way == Direction::gather ? "Error, can't read tile at %lu %lu"
                                        : "Error, can't write tile at %lu %lu",
@@ -145,7 +148,7 @@ bool move_tile(TIFF* tif, std::uint8_t* tile, std::uint64_t col, std::uint64_t r
     TIFFError(TIFFFileName(tif),
               way == Direction::gather ? "Error, can't read tile at %lu %lu, sample %lu"
                                        : "Error, can't write tile at %lu %lu sample %lu",
-              c, r, static_cast<unsigned long>(plane));
+              c, r, static_cast<unsigned long>(sample));
   }
   return false;
 }
@@ -154,8 +157,9 @@ bool move_tile(TIFF* tif, std::uint8_t* tile, std::uint64_t col, std::uint64_t r
 // its part in the page; scatter has `to_tile` fill it from the page and writes it, a tile that
 // reaches past the image (`clipped`) padded with zeros, not with an earlier tile.
 template <Direction way, typename ToPage, typename ToTile>
-bool exchange_tile(TIFF* tif, CopyBuffer& tile, std::uint64_t col, std::uint64_t row, int plane,
-                   bool clipped, ToPage to_page, ToTile to_tile) {
+bool exchange_tile(TIFF* tif, CopyBuffer& tile, std::uint64_t col, std::uint64_t row,
+                   std::optional<std::uint16_t> plane, bool clipped, ToPage to_page,
+                   ToTile to_tile) {
   if constexpr (way == Direction::gather) {
     if (!move_tile<way>(tif, tile.data(), col, row, plane)) return false;
     to_page();
@@ -199,8 +203,9 @@ int move_contig_tiles(TIFF* tif, std::span<std::uint8_t> page, std::uint32_t len
       const std::size_t part = std::min(tiles.tile_row, row_bytes - offset);
       const auto page_skew = static_cast<std::ptrdiff_t>(row_bytes - part);
       const auto tile_skew = static_cast<std::ptrdiff_t>(tiles.tile_row - part);
+      const bool clipped = part < tiles.tile_row || rows < tiles.tile_length;
       if (!exchange_tile<way>(
-              tif, tile, col, row, -1, part < tiles.tile_row || rows < tiles.tile_length,
+              tif, tile, col, row, std::nullopt, clipped,
               [&] { copy_block(band + offset, tile.data(), rows, part, page_skew, tile_skew); },
               [&] { copy_block(tile.data(), band + offset, rows, part, tile_skew, page_skew); })) {
         return 0;
@@ -236,10 +241,11 @@ int move_separate_tiles(TIFF* tif, std::span<std::uint8_t> page, std::uint32_t l
           static_cast<std::uint32_t>(std::min<std::uint64_t>(tiles.tile_width, width - col));
       const auto page_skew = static_cast<std::ptrdiff_t>(pixel_row - samples * pixel_bytes);
       const auto tile_skew = static_cast<std::ptrdiff_t>(tiles.tile_row - samples * sample_bytes);
+      const bool clipped = samples < tiles.tile_width || rows < tiles.tile_length;
       for (std::uint16_t s = 0; s < spp; ++s) {
         std::uint8_t* at = band + col * pixel_bytes + s * sample_bytes;
         if (!exchange_tile<way>(
-                tif, tile, col, row, s, samples < tiles.tile_width || rows < tiles.tile_length,
+                tif, tile, col, row, s, clipped,
                 [&] {
                   put_sample_plane(at, tile.data(), rows, samples, page_skew, tile_skew, spp,
                                    sample_bytes);
