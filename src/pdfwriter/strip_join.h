@@ -3,19 +3,16 @@
 // strip is walked and how walked strips are joined, comes in as a codec type; the walk of every
 // code stays in the codec's own compiled loop.
 //
-// A codec type has:
-//   using Walk = ...;    what walking one strip finds (where its codes end)
-//   using Joiner = ...;  explicit Joiner(ScratchBytes* out); bool add(strip, size, decoded_size);
-//                        void finish();
-//   static constexpr const char* kFilter;  the PDF filter that reads the joined stream
-//   static bool takes(const TiffPageInfo&);  the TIFF compressions it reads
-//   static bool check_whole(const ScratchBytes& strip, std::uint64_t page_bytes);
-//       a page's only strip, which goes as it is
-//   static bool walk(const std::uint8_t* strip, std::size_t size, std::uint64_t decoded_size,
-//                    Walk*);  safe on several threads at once
-//   static std::size_t joined_room(std::uint64_t strip_bytes, std::uint32_t strips);
-//   static void add_walked(Joiner&, const std::uint8_t* strip, const Walk&,
-//                          std::uint64_t decoded_size);
+// A codec type gives, as static members:
+//   Walk, Joiner       what walking one strip finds (where its codes end), and the joiner that
+//                      appends walked strips to the ScratchBytes it is made on (finish() ends it)
+//   kFilter            the PDF filter that reads the joined stream
+//   takes(info)        whether the page's TIFF compression is the codec's
+//   check_whole(strip, page_bytes)          whether a page's only strip, which goes as it is,
+//                                           is sound
+//   walk(strip, size, decoded_size, &walk)  walks one strip; safe on several threads at once
+//   joined_room(strip_bytes, strips)        the bytes to reserve for the joined stream
+//   add_walked(joiner, strip, walk, decoded_size)  appends a walked strip
 #pragma once
 
 #include <cstdint>
@@ -68,8 +65,9 @@ bool pass_joined_strips(TiffFile& file, const TiffPageInfo& info, const PageColo
   return true;
 }
 
-// Joins streams held in vectors, stream i decoding to sizes[i] bytes, with `Joiner` (as above).
-// False, `out` untouched, when there are none, the counts differ or a stream is refused.
+// Joins streams held in vectors, stream i decoding to sizes[i] bytes, with a `Joiner` whose
+// add(stream, size, decoded_size) walks and appends one. False, `out` untouched, when there are
+// none, the counts differ or a stream is refused.
 template <class Joiner>
 bool join_held_streams(const std::vector<std::vector<std::uint8_t>>& streams,
                        const std::vector<std::uint64_t>& sizes, ScratchBytes* out) {
