@@ -122,11 +122,8 @@ struct Tables {
 
   Tables() {
     const auto add = [](std::array<RunEntry, 1U << kRunBits>& table, const RunCode& code) {
-      const int free_bits = kRunBits - static_cast<int>(code.bits.size());
-      const std::uint32_t first = code_value(code.bits) << free_bits;
-      for (std::uint32_t i = 0; i < (1U << free_bits); ++i) {
-        table[first + i] = RunEntry{code.run, static_cast<std::uint8_t>(code.bits.size())};
-      }
+      fill_code(table, kRunBits, code.bits,
+                RunEntry{code.run, static_cast<std::uint8_t>(code.bits.size())});
     };
     for (const RunCode& c : kWhiteTerminating) add(white, c);
     for (const RunCode& c : kWhiteMakeUp) add(white, c);
@@ -137,13 +134,21 @@ struct Tables {
       add(black, c);
     }
     for (const ModeCode& c : kModeCodes) {
-      const int free_bits = kModeBits - static_cast<int>(c.bits.size());
-      const std::uint32_t first = code_value(c.bits) << free_bits;
-      for (std::uint32_t i = 0; i < (1U << free_bits); ++i) {
-        modes[first + i] = ModeEntry{c.mode, static_cast<std::int8_t>(c.delta),
-                                     static_cast<std::uint8_t>(c.bits.size())};
-      }
+      fill_code(modes, kModeBits, c.bits,
+                ModeEntry{c.mode, static_cast<std::int8_t>(c.delta),
+                          static_cast<std::uint8_t>(c.bits.size())});
     }
+  }
+
+ private:
+  // Sets every entry of `table` (indexed by the next `table_bits` bits) whose index begins with
+  // the code `bits` to `entry`.
+  template <typename Entry, std::size_t N>
+  static void fill_code(std::array<Entry, N>& table, int table_bits, std::string_view bits,
+                        Entry entry) {
+    const int free_bits = table_bits - static_cast<int>(bits.size());
+    const std::uint32_t first = code_value(bits) << free_bits;
+    for (std::uint32_t i = 0; i < (1U << free_bits); ++i) table[first + i] = entry;
   }
 };
 

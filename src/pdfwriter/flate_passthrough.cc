@@ -3,8 +3,7 @@
 #include <zlib.h>
 
 #include "pdfwriter/deflate_walk.h"
-#include "pdfwriter/import_limits.h"
-#include "pdfwriter/tiff_raw_strips.h"
+#include "pdfwriter/strip_join.h"
 
 namespace tessconv::pdfw {
 
@@ -95,56 +94,44 @@ void ZlibJoiner::finish() {
   }
 }
 
+namespace {
+
+// Deflate strips (zlib streams, as TIFF stores them) for pass_joined_strips.
+struct ZlibStrips {
+  using Walk = ZlibStreamWalk;
+  using Joiner = ZlibJoiner;
+  static constexpr const char* kFilter = "FlateDecode";
+  static bool takes(const TiffPageInfo& info) {
+    return info.compression == COMPRESSION_ADOBE_DEFLATE || info.compression == COMPRESSION_DEFLATE;
+  }
+  static bool check_whole(const ScratchBytes& strip, std::uint64_t need) {
+    // Data past the page's rows is ignored by readers as by libtiff; a stream that would
+    // decode to far more is not worth walking.
+    return check_zlib_stream(strip.data(), strip.size(), need, need + need / 8 + (1u << 20));
+  }
+  static bool walk(const std::uint8_t* s, std::size_t size, std::uint64_t decoded_size,
+                   Walk* walk) {
+    return walk_zlib_stream(s, size, decoded_size, walk);
+  }
+  static std::size_t joined_room(std::uint64_t strip_bytes, std::uint32_t strips) {
+    return static_cast<std::size_t>(strip_bytes + 6u * strips);
+  }
+  static void add_walked(Joiner& joiner, const std::uint8_t* s, const Walk& walk,
+                         std::uint64_t decoded_size) {
+    joiner.add_walked(s, walk, decoded_size);
+  }
+};
+
+}  // namespace
+
 bool join_zlib_streams(const std::vector<std::vector<std::uint8_t>>& streams,
                        const std::vector<std::uint64_t>& sizes, ScratchBytes* out) {
-  if (streams.empty() || streams.size() != sizes.size()) return false;
-  ScratchBytes joined;
-  ZlibJoiner joiner(&joined);
-  for (std::size_t i = 0; i < streams.size(); ++i) {
-    if (!joiner.add(streams[i].data(), streams[i].size(), sizes[i])) return false;
-  }
-  joiner.finish();
-  *out = std::move(joined);
-  return true;
+  return join_held_streams<ZlibJoiner>(streams, sizes, out);
 }
 
 bool pass_flate_through(TiffFile& file, const TiffPageInfo& info, const PageColor& color,
                         PdfImage* image) {
-  if ((info.compression != COMPRESSION_ADOBE_DEFLATE && info.compression != COMPRESSION_DEFLATE) ||
-      !samples_pass_unchanged(info, color) ||
-      !(info.predictor == 1 || (info.predictor == 2 && info.bits == 8))) {
-    return false;
-  }
-  const std::uint64_t row_bytes = decoded_row_bytes(info);
-  const std::uint32_t strips = strips_in_plane(info);
-  ScratchBytes coded;
-  if (strips == 1) {
-    if (!append_raw_strip(file, info, 0, &coded)) return false;
-    const std::uint64_t need = row_bytes * info.height;
-    // Data past the page's rows is ignored by readers as by libtiff; a stream that would
-    // decode to far more is not worth walking.
-    if (!check_zlib_stream(coded.data(), coded.size(), need, need + need / 8 + (1u << 20))) {
-      return false;
-    }
-  } else {
-    // The strips are walked side by side (each walk is independent), from the first ones read
-    // on, then joined in order.
-    PageStrips page;
-    std::vector<ZlibStreamWalk> walks(strips);
-    if (!page.read_and_walk(file, info, strips, [&](std::uint32_t s) {
-          return walk_zlib_stream(page.data(s), page.size(s), row_bytes * rows_in_strip(info, s), &walks[s]);
-        })) {
-      return false;
-    }
-    coded.reserve(static_cast<std::size_t>(page.total() + 6u * strips));
-    ZlibJoiner joiner(&coded);
-    for (std::uint32_t s = 0; s < strips; ++s) {
-      joiner.add_walked(page.data(s), walks[s], row_bytes * rows_in_strip(info, s));
-    }
-    joiner.finish();
-  }
-  set_predicted_data(image, info, color, std::move(coded), "FlateDecode");
-  return true;
+  return pass_joined_strips<ZlibStrips>(file, info, color, image);
 }
 
 }  // namespace tessconv::pdfw

@@ -108,13 +108,7 @@ std::uint32_t strip_count(const std::string& path) {
 
 TiffPageSpec jpeg_page(std::uint32_t w, std::uint32_t h, std::uint16_t spp, std::uint16_t photometric,
                        std::uint32_t rows_per_strip, int h_sub = 0, int v_sub = 0) {
-  TiffPageSpec s;
-  s.width = w;
-  s.height = h;
-  s.spp = spp;
-  s.photometric = photometric;
-  s.compression = COMPRESSION_JPEG;
-  s.rows_per_strip = rows_per_strip;
+  TiffPageSpec s = test::tiff_page(w, h, 8, spp, photometric, COMPRESSION_JPEG, rows_per_strip);
   if (h_sub > 0) {
     s.extra_tags = [h_sub, v_sub](TIFF* tf) {
       TIFFSetField(tf, TIFFTAG_YCBCRSUBSAMPLING, h_sub, v_sub);

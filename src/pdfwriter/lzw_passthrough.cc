@@ -4,8 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "pdfwriter/import_limits.h"
-#include "pdfwriter/tiff_raw_strips.h"
+#include "pdfwriter/strip_join.h"
 
 namespace tessconv::pdfw {
 
@@ -139,48 +138,40 @@ bool check_lzw_strip(const ScratchBytes& strip, std::uint64_t min_size) {
   return walk_strip(strip.data(), strip.size(), min_size, false, &walk);
 }
 
+namespace {
+
+// LZW strips for pass_joined_strips.
+struct LzwStrips {
+  using Walk = LzwStripWalk;
+  using Joiner = LzwJoiner;
+  static constexpr const char* kFilter = "LZWDecode";
+  static bool takes(const TiffPageInfo& info) { return info.compression == COMPRESSION_LZW; }
+  static bool check_whole(const ScratchBytes& strip, std::uint64_t need) {
+    return check_lzw_strip(strip, need);
+  }
+  static bool walk(const std::uint8_t* strip, std::size_t size, std::uint64_t decoded_size,
+                   Walk* walk) {
+    return walk_lzw_strip(strip, size, decoded_size, walk);
+  }
+  static std::size_t joined_room(std::uint64_t strip_bytes, std::uint32_t strips) {
+    return static_cast<std::size_t>(strip_bytes + 4u * strips + 8);
+  }
+  static void add_walked(Joiner& joiner, const std::uint8_t* strip, const Walk& walk,
+                         std::uint64_t /*decoded_size*/) {
+    joiner.add_walked(strip, walk);
+  }
+};
+
+}  // namespace
+
 bool join_lzw_strips(const std::vector<std::vector<std::uint8_t>>& strips,
                      const std::vector<std::uint64_t>& sizes, ScratchBytes* out) {
-  if (strips.empty() || strips.size() != sizes.size()) return false;
-  ScratchBytes joined;
-  LzwJoiner joiner(&joined);
-  for (std::size_t i = 0; i < strips.size(); ++i) {
-    if (!joiner.add(strips[i].data(), strips[i].size(), sizes[i])) return false;
-  }
-  joiner.finish();
-  *out = std::move(joined);
-  return true;
+  return join_held_streams<LzwJoiner>(strips, sizes, out);
 }
 
 bool pass_lzw_through(TiffFile& file, const TiffPageInfo& info, const PageColor& color,
                       PdfImage* image) {
-  if (info.compression != COMPRESSION_LZW || !samples_pass_unchanged(info, color) ||
-      !(info.predictor == 1 || (info.predictor == 2 && info.bits == 8))) {
-    return false;
-  }
-  const std::uint64_t row_bytes = decoded_row_bytes(info);
-  const std::uint32_t strips = strips_in_plane(info);
-  ScratchBytes coded;
-  if (strips == 1) {
-    if (!append_raw_strip(file, info, 0, &coded)) return false;
-    if (!check_lzw_strip(coded, row_bytes * info.height)) return false;
-  } else {
-    // The strips are walked side by side (each walk is independent), from the first ones read
-    // on, then joined in order.
-    PageStrips page;
-    std::vector<LzwStripWalk> walks(strips);
-    if (!page.read_and_walk(file, info, strips, [&](std::uint32_t s) {
-          return walk_lzw_strip(page.data(s), page.size(s), row_bytes * rows_in_strip(info, s), &walks[s]);
-        })) {
-      return false;
-    }
-    coded.reserve(static_cast<std::size_t>(page.total() + 4u * strips + 8));
-    LzwJoiner joiner(&coded);
-    for (std::uint32_t s = 0; s < strips; ++s) joiner.add_walked(page.data(s), walks[s]);
-    joiner.finish();
-  }
-  set_predicted_data(image, info, color, std::move(coded), "LZWDecode");
-  return true;
+  return pass_joined_strips<LzwStrips>(file, info, color, image);
 }
 
 }  // namespace tessconv::pdfw

@@ -23,14 +23,7 @@ using test::TiffPageSpec;
 TiffPageSpec page(std::uint32_t w, std::uint32_t h, std::uint16_t bits, std::uint16_t spp,
                   std::uint16_t photometric, std::uint16_t compression, std::uint32_t rps = 0,
                   std::function<void(TIFF*)> extra = {}) {
-  TiffPageSpec s;
-  s.width = w;
-  s.height = h;
-  s.bits = bits;
-  s.spp = spp;
-  s.photometric = photometric;
-  s.compression = compression;
-  s.rows_per_strip = rps;
+  TiffPageSpec s = test::tiff_page(w, h, bits, spp, photometric, compression, rps);
   s.extra_tags = std::move(extra);
   return s;
 }

@@ -18,27 +18,10 @@
 namespace tessconv::pdfw {
 namespace {
 
+using test::tiff_page;
 using test::TiffPageSpec;
+using test::with;
 using Bytes = std::vector<std::uint8_t>;
-
-TiffPageSpec page(std::uint32_t w, std::uint32_t h, std::uint16_t bits, std::uint16_t spp,
-                  std::uint16_t photometric, std::uint16_t compression, std::uint32_t rps = 0) {
-  TiffPageSpec s;
-  s.width = w;
-  s.height = h;
-  s.bits = bits;
-  s.spp = spp;
-  s.photometric = photometric;
-  s.compression = compression;
-  s.rows_per_strip = rps;
-  return s;
-}
-
-template <typename F>
-TiffPageSpec with(TiffPageSpec s, F change) {
-  change(s);
-  return s;
-}
 
 // Strip 0's stored bytes, bit-reversed for FillOrder 2, and the JPEGTables when there are any.
 Bytes raw_strip0(const std::string& path, Bytes* tables) {
@@ -152,42 +135,42 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, PassThroughTest,
     ::testing::Values(
         // CCITT.
-        PassCase{"g4_one_strip", page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4),
+        PassCase{"g4_one_strip", tiff_page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4),
                  "CCITTFaxDecode", Stream::own_bytes, {{"K", -1}, {"Columns", 300}, {"Rows", 120}, {"EndOfBlock", 0}}},
         PassCase{"g4_one_strip_minisblack_fillorder2",
-                 with(page(203, 90, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_CCITTFAX4),
+                 with(tiff_page(203, 90, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_CCITTFAX4),
                       [](TiffPageSpec& s) { s.fill_order = FILLORDER_LSB2MSB; }),
                  "CCITTFaxDecode", Stream::own_bytes, {{"K", -1}, {"BlackIs1", 1}}},
-        PassCase{"g3_1d_one_strip", page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3),
+        PassCase{"g3_1d_one_strip", tiff_page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3),
                  "CCITTFaxDecode", Stream::own_bytes, {{"K", 0}, {"EndOfBlock", 0}}},
         PassCase{"g3_2d_fill_bits_one_strip",
-                 with(page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3),
+                 with(tiff_page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3),
                       [](TiffPageSpec& s) { s.extra_tags = t4(GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS); }),
                  "CCITTFaxDecode", Stream::own_bytes, {{"K", 120}}},
-        PassCase{"g3_1d_strips_joined", page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3, 17),
+        PassCase{"g3_1d_strips_joined", tiff_page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3, 17),
                  "CCITTFaxDecode", Stream::joined, {{"K", 0}, {"Rows", 120}}},
         PassCase{"g3_2d_strips_joined_fillorder2",
-                 with(page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3, 10),
+                 with(tiff_page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3, 10),
                       [](TiffPageSpec& s) {
                         s.fill_order = FILLORDER_LSB2MSB;
                         s.extra_tags = t4(GROUP3OPT_2DENCODING);
                       }),
                  "CCITTFaxDecode", Stream::joined, {{"K", 120}}},
         PassCase{"g3_2d_fill_bits_strips_joined",
-                 with(page(333, 64, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3, 8),
+                 with(tiff_page(333, 64, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3, 8),
                       [](TiffPageSpec& s) { s.extra_tags = t4(GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS); }),
                  "CCITTFaxDecode", Stream::joined, {{"K", 64}}},
-        PassCase{"g4_strips_joined", page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4, 16),
+        PassCase{"g4_strips_joined", tiff_page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4, 16),
                  "CCITTFaxDecode", Stream::joined, {{"K", -1}, {"Rows", 120}}},
         PassCase{"g4_one_row_strips_joined_minisblack_fillorder2",
-                 with(page(203, 41, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_CCITTFAX4, 1),
+                 with(tiff_page(203, 41, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_CCITTFAX4, 1),
                       [](TiffPageSpec& s) { s.fill_order = FILLORDER_LSB2MSB; }),
                  "CCITTFaxDecode", Stream::joined, {{"K", -1}, {"BlackIs1", 1}}},
-        PassCase{"bilevel_packbits_coded_as_g4", page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_PACKBITS),
+        PassCase{"bilevel_packbits_coded_as_g4", tiff_page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_PACKBITS),
                  "CCITTFaxDecode", Stream::recoded, {{"K", -1}}},
         // JPEG.
         PassCase{"jpeg_ycbcr_one_strip",
-                 with(page(64, 48, 8, 3, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG, 48),
+                 with(tiff_page(64, 48, 8, 3, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG, 48),
                       [](TiffPageSpec& s) {
                         s.extra_tags = [](TIFF* tf) {
                           TIFFSetField(tf, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
@@ -195,27 +178,27 @@ INSTANTIATE_TEST_SUITE_P(
                         };
                       }),
                  "DCTDecode", Stream::own_bytes, {{"ColorTransform", 1}}},
-        PassCase{"jpeg_rgb_one_strip", page(64, 48, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_JPEG, 48),
+        PassCase{"jpeg_rgb_one_strip", tiff_page(64, 48, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_JPEG, 48),
                  "DCTDecode", Stream::own_bytes, {{"ColorTransform", 0}}},
-        PassCase{"jpeg_gray_one_strip", page(64, 48, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_JPEG, 48),
+        PassCase{"jpeg_gray_one_strip", tiff_page(64, 48, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_JPEG, 48),
                  "DCTDecode", Stream::own_bytes, {}},
-        PassCase{"jpeg_cmyk_one_strip", page(32, 16, 8, 4, PHOTOMETRIC_SEPARATED, COMPRESSION_JPEG, 16),
+        PassCase{"jpeg_cmyk_one_strip", tiff_page(32, 16, 8, 4, PHOTOMETRIC_SEPARATED, COMPRESSION_JPEG, 16),
                  "DCTDecode", Stream::own_bytes, {{"ColorTransform", 0}}},
-        PassCase{"jpeg_gray_strips_joined", page(64, 48, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_JPEG, 16),
+        PassCase{"jpeg_gray_strips_joined", tiff_page(64, 48, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_JPEG, 16),
                  "DCTDecode", Stream::joined, {}},
         // Deflate.
         PassCase{"deflate_predictor_one_strip",
-                 with(page(101, 40, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE),
+                 with(tiff_page(101, 40, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE),
                       [](TiffPageSpec& s) { s.predictor = 2; s.rows_per_strip = 40; }),
                  "FlateDecode", Stream::own_bytes, {{"Predictor", 2}, {"Colors", 3}, {"BitsPerComponent", 8}, {"Columns", 101}}},
-        PassCase{"deflate_strips_joined", page(250, 90, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE, 7),
+        PassCase{"deflate_strips_joined", tiff_page(250, 90, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE, 7),
                  "FlateDecode", Stream::joined, {}},
         PassCase{"deflate_predictor_strips_joined",
-                 with(page(120, 64, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_DEFLATE, 5),
+                 with(tiff_page(120, 64, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_DEFLATE, 5),
                       [](TiffPageSpec& s) { s.predictor = 2; }),
                  "FlateDecode", Stream::joined, {{"Predictor", 2}, {"Colors", 3}}},
         PassCase{"deflate_palette_fillorder2",
-                 with(page(77, 30, 4, 1, PHOTOMETRIC_PALETTE, COMPRESSION_ADOBE_DEFLATE, 30),
+                 with(tiff_page(77, 30, 4, 1, PHOTOMETRIC_PALETTE, COMPRESSION_ADOBE_DEFLATE, 30),
                       [](TiffPageSpec& s) {
                         s.fill_order = FILLORDER_LSB2MSB;
                         s.colormap.resize(48);
@@ -223,15 +206,15 @@ INSTANTIATE_TEST_SUITE_P(
                       }),
                  "FlateDecode", Stream::own_bytes, {}},
         // LZW.
-        PassCase{"lzw_one_strip", page(90, 40, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW, 40),
+        PassCase{"lzw_one_strip", tiff_page(90, 40, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW, 40),
                  "LZWDecode", Stream::own_bytes, {}},
         PassCase{"lzw_predictor_three_row_strips",
-                 with(page(400, 61, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW, 3),
+                 with(tiff_page(400, 61, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW, 3),
                       [](TiffPageSpec& s) { s.predictor = 2; }),
                  "LZWDecode", Stream::joined, {{"Predictor", 2}, {"Colors", 1}, {"Columns", 400}}},
-        PassCase{"lzw_rgb_large_strips", page(700, 90, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, 40),
+        PassCase{"lzw_rgb_large_strips", tiff_page(700, 90, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, 40),
                  "LZWDecode", Stream::joined, {}},
-        PassCase{"lzw_bilevel_strips", page(333, 50, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW, 9),
+        PassCase{"lzw_bilevel_strips", tiff_page(333, 50, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW, 9),
                  "LZWDecode", Stream::joined, {}}),
     [](const ::testing::TestParamInfo<PassCase>& p) { return std::string(p.param.name); });
 
@@ -242,7 +225,7 @@ TEST(PassThroughStripOrder, StripsStoredBackwardsJoinInPageOrder) {
   for (const std::uint16_t compression : {std::uint16_t{COMPRESSION_LZW}, std::uint16_t{COMPRESSION_ADOBE_DEFLATE}}) {
     test::TempDir dir;
     const std::string path = dir.file("backwards.tif");
-    TiffPageSpec page_spec = page(257, 50, 8, 1, PHOTOMETRIC_MINISBLACK, compression, 6);
+    TiffPageSpec page_spec = tiff_page(257, 50, 8, 1, PHOTOMETRIC_MINISBLACK, compression, 6);
     page_spec.samples = test::scan_like_samples(page_spec);
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     ASSERT_NE(tif, nullptr);
@@ -307,7 +290,7 @@ TEST(PassThroughLongPage, StripsWalkedWhileReadJoinOrRefuseTheirPage) {
   for (const std::uint16_t compression : {std::uint16_t{COMPRESSION_LZW}, std::uint16_t{COMPRESSION_ADOBE_DEFLATE}}) {
     const char* filter = compression == COMPRESSION_LZW ? "LZWDecode" : "FlateDecode";
     test::TempDir dir;
-    TiffPageSpec page_spec = page(1024, 1200, 8, 1, PHOTOMETRIC_MINISBLACK, compression, 16);
+    TiffPageSpec page_spec = tiff_page(1024, 1200, 8, 1, PHOTOMETRIC_MINISBLACK, compression, 16);
     // Noise: the coded strips are about as large as the samples, over a megabyte.
     std::uint32_t seed = 12345;
     page_spec.samples.resize(std::size_t{1024} * 1200);
@@ -373,7 +356,7 @@ TEST(PassThroughFax, DataLibtiffWarnsAboutIsCodedAfresh) {
       test::TempDir dir;
       const std::string path = dir.file("fax.tif");
       TiffPageSpec page_spec =
-          page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, layout.compression, layout.rows_per_strip);
+          tiff_page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, layout.compression, layout.rows_per_strip);
       page_spec.samples = test::scan_like_samples(page_spec);
       ASSERT_TRUE(test::write_tiff(path, {page_spec}));
       TIFF* tif = TIFFOpen(path.c_str(), "r");
@@ -433,12 +416,12 @@ TEST(PassThroughFax, PagesCheckedAheadGetTheVerdictsOfPagesCheckedAlone) {
   test::TempDir dir;
   const std::string path = dir.file("faxes.tif");
   std::vector<TiffPageSpec> pages = {
-      page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4),
-      page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4),  // damaged below
-      page(280, 100, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3),
-      page(90, 40, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW),
-      page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3),  // damaged below
-      page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4),
+      tiff_page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4),
+      tiff_page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4),  // damaged below
+      tiff_page(280, 100, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3),
+      tiff_page(90, 40, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW),
+      tiff_page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3),  // damaged below
+      tiff_page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4),
   };
   for (auto& p : pages) p.samples = test::scan_like_samples(p);
   ASSERT_TRUE(test::write_tiff(path, pages));

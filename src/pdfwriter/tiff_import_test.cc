@@ -16,7 +16,9 @@
 namespace tessconv::pdfw {
 namespace {
 
+using test::tiff_page;
 using test::TiffPageSpec;
+using test::with;
 using Bytes = std::vector<std::uint8_t>;
 
 // ---------------------------------------------------------------------------------------------
@@ -73,24 +75,6 @@ std::function<Bytes(const TiffPageSpec&)> top_byte_of_packed(int bits) {
 
 // ---------------------------------------------------------------------------------------------
 // Fixtures.
-
-TiffPageSpec page(std::uint32_t w, std::uint32_t h, std::uint16_t bits, std::uint16_t spp,
-                  std::uint16_t photometric, std::uint16_t compression) {
-  TiffPageSpec s;
-  s.width = w;
-  s.height = h;
-  s.bits = bits;
-  s.spp = spp;
-  s.photometric = photometric;
-  s.compression = compression;
-  return s;
-}
-
-template <typename F>
-TiffPageSpec with(TiffPageSpec s, F change) {
-  change(s);
-  return s;
-}
 
 std::vector<std::uint16_t> ramp_colormap(int bits, int scale) {
   const std::size_t n = std::size_t{1} << bits;
@@ -206,16 +190,16 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, ImportTableTest,
     ::testing::Values(
         // Bilevel, every codec, both photometrics, both fill orders.
-        ImportCase{"bilevel_none_minisblack", page(70, 20, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE),
+        ImportCase{"bilevel_none_minisblack", tiff_page(70, 20, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE),
                    ColorFamily::device_gray, 1, {}, same_samples},
         ImportCase{"bilevel_g4_miniswhite_fillorder2",
-                   with(page(70, 20, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4),
+                   with(tiff_page(70, 20, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4),
                         [](TiffPageSpec& s) { s.fill_order = FILLORDER_LSB2MSB; }),
                    ColorFamily::device_gray, 1, kInvert, same_samples},
-        ImportCase{"bilevel_g3_1d", page(70, 20, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3),
+        ImportCase{"bilevel_g3_1d", tiff_page(70, 20, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3),
                    ColorFamily::device_gray, 1, kInvert, same_samples},
         ImportCase{"bilevel_g3_2d_fill_bits_strips",
-                   with(page(70, 20, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3),
+                   with(tiff_page(70, 20, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3),
                         [](TiffPageSpec& s) {
                           s.rows_per_strip = 7;
                           s.extra_tags = [](TIFF* tf) {
@@ -224,56 +208,56 @@ INSTANTIATE_TEST_SUITE_P(
                           };
                         }),
                    ColorFamily::device_gray, 1, kInvert, same_samples},
-        ImportCase{"bilevel_ccitt_rle_minisblack", page(70, 20, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_CCITTRLE),
+        ImportCase{"bilevel_ccitt_rle_minisblack", tiff_page(70, 20, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_CCITTRLE),
                    ColorFamily::device_gray, 1, {}, same_samples},
-        ImportCase{"bilevel_packbits", page(70, 20, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_PACKBITS),
+        ImportCase{"bilevel_packbits", tiff_page(70, 20, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_PACKBITS),
                    ColorFamily::device_gray, 1, kInvert, same_samples},
         ImportCase{"bilevel_lzw_fillorder2",
-                   with(page(70, 20, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW),
+                   with(tiff_page(70, 20, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW),
                         [](TiffPageSpec& s) { s.fill_order = FILLORDER_LSB2MSB; }),
                    ColorFamily::device_gray, 1, {}, same_samples},
         // Gray.
-        ImportCase{"gray2_miniswhite", page(33, 9, 2, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_NONE),
+        ImportCase{"gray2_miniswhite", tiff_page(33, 9, 2, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_NONE),
                    ColorFamily::device_gray, 2, kInvert, same_samples},
-        ImportCase{"gray4_deflate", page(33, 9, 4, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE),
+        ImportCase{"gray4_deflate", tiff_page(33, 9, 4, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE),
                    ColorFamily::device_gray, 4, {}, same_samples},
         ImportCase{"gray8_lzw_predictor_small_strips",
-                   with(page(40, 31, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW),
+                   with(tiff_page(40, 31, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW),
                         [](TiffPageSpec& s) { s.predictor = 2; s.rows_per_strip = 3; }),
                    ColorFamily::device_gray, 8, {}, same_samples},
         ImportCase{"gray8_tiles_deflate",
-                   with(page(40, 37, 8, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_ADOBE_DEFLATE),
+                   with(tiff_page(40, 37, 8, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_ADOBE_DEFLATE),
                         [](TiffPageSpec& s) { s.tile_width = 16; s.tile_length = 16; }),
                    ColorFamily::device_gray, 8, kInvert, same_samples},
-        ImportCase{"gray3_odd_depth", page(21, 5, 3, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE),
+        ImportCase{"gray3_odd_depth", tiff_page(21, 5, 3, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE),
                    ColorFamily::device_gray, 8, {0, 255.0 / 7}, top_byte_of_packed(3)},
-        ImportCase{"gray12", page(21, 5, 12, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE),
+        ImportCase{"gray12", tiff_page(21, 5, 12, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE),
                    ColorFamily::device_gray, 8, {}, top_byte_of_packed(12)},
-        ImportCase{"gray16_reduced_to_high_byte", page(30, 6, 16, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW),
+        ImportCase{"gray16_reduced_to_high_byte", tiff_page(30, 6, 16, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW),
                    ColorFamily::device_gray, 8, {}, pick({0})},
         ImportCase{"gray8_signed",
-                   with(page(30, 6, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE),
+                   with(tiff_page(30, 6, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE),
                         [](TiffPageSpec& s) {
                           s.extra_tags = [](TIFF* tf) { TIFFSetField(tf, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_INT); };
                         }),
                    ColorFamily::device_gray, 8, {}, pick({0}, 0x80)},
         ImportCase{"gray16_signed",
-                   with(page(30, 6, 16, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE),
+                   with(tiff_page(30, 6, 16, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE),
                         [](TiffPageSpec& s) {
                           s.extra_tags = [](TIFF* tf) { TIFFSetField(tf, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_INT); };
                         }),
                    ColorFamily::device_gray, 8, {}, pick({0}, 0x8000)},
-        ImportCase{"gray8_jpeg", page(40, 24, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_JPEG),
+        ImportCase{"gray8_jpeg", tiff_page(40, 24, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_JPEG),
                    ColorFamily::device_gray, 8, {}, {}},
         // RGB in every layout.
-        ImportCase{"rgb8_strips", page(25, 11, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE),
+        ImportCase{"rgb8_strips", tiff_page(25, 11, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE),
                    ColorFamily::device_rgb, 8, {}, same_samples},
         ImportCase{"rgb8_separate_planes_lzw",
-                   with(page(25, 11, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW),
+                   with(tiff_page(25, 11, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW),
                         [](TiffPageSpec& s) { s.planar = PLANARCONFIG_SEPARATE; s.rows_per_strip = 4; }),
                    ColorFamily::device_rgb, 8, {}, same_samples},
         ImportCase{"rgb8_tiles_separate_planes",
-                   with(page(40, 20, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_PACKBITS),
+                   with(tiff_page(40, 20, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_PACKBITS),
                         [](TiffPageSpec& s) {
                           s.planar = PLANARCONFIG_SEPARATE;
                           s.tile_width = 16;
@@ -281,15 +265,15 @@ INSTANTIATE_TEST_SUITE_P(
                         }),
                    ColorFamily::device_rgb, 8, {}, same_samples},
         ImportCase{"rgb8_deflate_predictor_strips",
-                   with(page(25, 40, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE),
+                   with(tiff_page(25, 40, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE),
                         [](TiffPageSpec& s) { s.predictor = 2; s.rows_per_strip = 16; }),
                    ColorFamily::device_rgb, 8, {}, same_samples},
         ImportCase{"rgb16_separate_planes",
-                   with(page(25, 11, 16, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE),
+                   with(tiff_page(25, 11, 16, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE),
                         [](TiffPageSpec& s) { s.planar = PLANARCONFIG_SEPARATE; }),
                    ColorFamily::device_rgb, 8, {}, pick({0, 1, 2})},
         ImportCase{"rgb8_jpeg_ycbcr",
-                   with(page(48, 32, 8, 3, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG),
+                   with(tiff_page(48, 32, 8, 3, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG),
                         [](TiffPageSpec& s) {
                           s.rows_per_strip = 16;
                           s.extra_tags = [](TIFF* tf) {
@@ -298,37 +282,37 @@ INSTANTIATE_TEST_SUITE_P(
                           };
                         }),
                    ColorFamily::device_rgb, 8, {}, {}},
-        ImportCase{"rgb8_jpeg_rgb", page(48, 32, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_JPEG),
+        ImportCase{"rgb8_jpeg_rgb", tiff_page(48, 32, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_JPEG),
                    ColorFamily::device_rgb, 8, {}, {}},
         ImportCase{"ycbcr_uncompressed",
-                   with(page(24, 10, 8, 3, PHOTOMETRIC_YCBCR, COMPRESSION_NONE),
+                   with(tiff_page(24, 10, 8, 3, PHOTOMETRIC_YCBCR, COMPRESSION_NONE),
                         [](TiffPageSpec& s) {
                           s.extra_tags = [](TIFF* tf) { TIFFSetField(tf, TIFFTAG_YCBCRSUBSAMPLING, 1, 1); };
                         }),
                    ColorFamily::device_rgb, 8, {}, {}},
         // Alpha.
         ImportCase{"rgba8_unassociated",
-                   with(page(25, 11, 8, 4, PHOTOMETRIC_RGB, COMPRESSION_NONE),
+                   with(tiff_page(25, 11, 8, 4, PHOTOMETRIC_RGB, COMPRESSION_NONE),
                         [](TiffPageSpec& s) { s.extra_samples = {EXTRASAMPLE_UNASSALPHA}; }),
                    ColorFamily::device_rgb, 8, {}, pick({0, 1, 2}), pick({3})},
         ImportCase{"rgba8_associated",
-                   with(page(25, 11, 8, 4, PHOTOMETRIC_RGB, COMPRESSION_LZW),
+                   with(tiff_page(25, 11, 8, 4, PHOTOMETRIC_RGB, COMPRESSION_LZW),
                         [](TiffPageSpec& s) { s.extra_samples = {EXTRASAMPLE_ASSOCALPHA}; }),
                    ColorFamily::device_rgb, 8, {}, pick({0, 1, 2}), pick({3}), {0, 0, 0}},
         ImportCase{"gray_alpha16_separate_miniswhite_associated",
-                   with(page(25, 11, 16, 2, PHOTOMETRIC_MINISWHITE, COMPRESSION_NONE),
+                   with(tiff_page(25, 11, 16, 2, PHOTOMETRIC_MINISWHITE, COMPRESSION_NONE),
                         [](TiffPageSpec& s) {
                           s.planar = PLANARCONFIG_SEPARATE;
                           s.extra_samples = {EXTRASAMPLE_ASSOCALPHA};
                         }),
                    ColorFamily::device_gray, 8, kInvert, pick({0}), pick({1}), {1}},
         ImportCase{"rgb_with_unspecified_extra_sample",
-                   with(page(25, 11, 8, 4, PHOTOMETRIC_RGB, COMPRESSION_NONE),
+                   with(tiff_page(25, 11, 8, 4, PHOTOMETRIC_RGB, COMPRESSION_NONE),
                         [](TiffPageSpec& s) { s.extra_samples = {EXTRASAMPLE_UNSPECIFIED}; }),
                    ColorFamily::device_rgb, 8, {}, pick({0, 1, 2})},
         // Palette.
         ImportCase{"palette4_16bit_map",
-                   with(page(33, 9, 4, 1, PHOTOMETRIC_PALETTE, COMPRESSION_PACKBITS),
+                   with(tiff_page(33, 9, 4, 1, PHOTOMETRIC_PALETTE, COMPRESSION_PACKBITS),
                         [](TiffPageSpec& s) { s.colormap = ramp_colormap(4, 257); }),
                    ColorFamily::device_rgb, 4, {}, same_samples, {}, {}, [] {
                      Bytes p;
@@ -338,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return p;
                    }()},
         ImportCase{"palette8_8bit_map",
-                   with(page(20, 9, 8, 1, PHOTOMETRIC_PALETTE, COMPRESSION_NONE),
+                   with(tiff_page(20, 9, 8, 1, PHOTOMETRIC_PALETTE, COMPRESSION_NONE),
                         [](TiffPageSpec& s) { s.colormap = ramp_colormap(8, 1); }),
                    ColorFamily::device_rgb, 8, {}, same_samples, {}, {}, [] {
                      Bytes p;
@@ -348,17 +332,17 @@ INSTANTIATE_TEST_SUITE_P(
                      return p;
                    }()},
         // CMYK, inks, Lab.
-        ImportCase{"cmyk8", page(25, 11, 8, 4, PHOTOMETRIC_SEPARATED, COMPRESSION_LZW),
+        ImportCase{"cmyk8", tiff_page(25, 11, 8, 4, PHOTOMETRIC_SEPARATED, COMPRESSION_LZW),
                    ColorFamily::device_cmyk, 8, {}, same_samples},
-        ImportCase{"one_ink", page(25, 11, 8, 1, PHOTOMETRIC_SEPARATED, COMPRESSION_NONE),
+        ImportCase{"one_ink", tiff_page(25, 11, 8, 1, PHOTOMETRIC_SEPARATED, COMPRESSION_NONE),
                    ColorFamily::device_gray, 8, kInvert, same_samples},
         ImportCase{"cielab8",
-                   page(25, 11, 8, 3, PHOTOMETRIC_CIELAB, COMPRESSION_NONE),
+                   tiff_page(25, 11, 8, 3, PHOTOMETRIC_CIELAB, COMPRESSION_NONE),
                    ColorFamily::lab, 8, {}, pick({0, 1, 2}, 0x80, {1, 2})},
-        ImportCase{"icclab8", page(25, 11, 8, 3, PHOTOMETRIC_ICCLAB, COMPRESSION_NONE),
+        ImportCase{"icclab8", tiff_page(25, 11, 8, 3, PHOTOMETRIC_ICCLAB, COMPRESSION_NONE),
                    ColorFamily::lab, 8, {}, same_samples},
         ImportCase{"rgb_all_gray_carried_as_gray",
-                   with(page(25, 11, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE),
+                   with(tiff_page(25, 11, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE),
                         [](TiffPageSpec& s) {
                           for (std::size_t i = 0; i < 25 * 11; ++i) {
                             const auto v = static_cast<std::uint8_t>(i * 7);
@@ -368,11 +352,11 @@ INSTANTIATE_TEST_SUITE_P(
                    ColorFamily::device_gray, 8, {}, pick({0})},
         // ICC profiles: kept when they describe the image's colour space, dropped otherwise.
         ImportCase{"rgb_with_rgb_profile",
-                   with(page(8, 8, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE),
+                   with(tiff_page(8, 8, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE),
                         [](TiffPageSpec& s) { s.icc_profile = icc_header("RGB "); }),
                    ColorFamily::device_rgb, 8, {}, same_samples, {}, {}, {}, true},
         ImportCase{"gray_with_rgb_profile",
-                   with(page(8, 8, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE),
+                   with(tiff_page(8, 8, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE),
                         [](TiffPageSpec& s) { s.icc_profile = icc_header("RGB "); }),
                    ColorFamily::device_gray, 8, {}, same_samples, {}, {}, {}, false}),
     [](const ::testing::TestParamInfo<ImportCase>& p) { return std::string(p.param.name); });
@@ -382,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TiffImport, AlphaIsDroppedWithoutSoftMasks) {
   test::TempDir dir;
   const std::string path = dir.file("rgba.tif");
-  TiffPageSpec page_spec = page(10, 10, 8, 4, PHOTOMETRIC_RGB, COMPRESSION_NONE);
+  TiffPageSpec page_spec = tiff_page(10, 10, 8, 4, PHOTOMETRIC_RGB, COMPRESSION_NONE);
   page_spec.extra_samples = {EXTRASAMPLE_UNASSALPHA};
   ASSERT_TRUE(test::write_tiff(path, {page_spec}));
   PdfImage image;
@@ -397,9 +381,9 @@ TEST(TiffImport, AlphaIsDroppedWithoutSoftMasks) {
 TEST(TiffImport, LoadsTheRequestedPage) {
   test::TempDir dir;
   const std::string path = dir.file("three.tif");
-  std::vector<TiffPageSpec> pages = {page(10, 4, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE),
-                                     page(12, 5, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW),
-                                     page(14, 6, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_CCITTFAX4)};
+  std::vector<TiffPageSpec> pages = {tiff_page(10, 4, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE),
+                                     tiff_page(12, 5, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW),
+                                     tiff_page(14, 6, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_CCITTFAX4)};
   for (std::size_t i = 0; i < pages.size(); ++i) {
     pages[i].samples = test::pattern_samples(pages[i], static_cast<unsigned>(10 + i));
   }
@@ -421,7 +405,7 @@ TEST(TiffImport, PagesLibtiffConvertsKeepTheStoredRowOrderInEveryOrientation) {
   test::TempDir dir;
   std::vector<TiffPageSpec> pages;
   for (std::uint16_t orientation = 1; orientation <= 8; ++orientation) {
-    TiffPageSpec page_spec = page(24, 10, 8, 3, PHOTOMETRIC_YCBCR, COMPRESSION_NONE);
+    TiffPageSpec page_spec = tiff_page(24, 10, 8, 3, PHOTOMETRIC_YCBCR, COMPRESSION_NONE);
     page_spec.orientation = orientation;
     page_spec.samples = test::pattern_samples(page_spec, 5);
     page_spec.extra_tags = [](TIFF* tf) { TIFFSetField(tf, TIFFTAG_YCBCRSUBSAMPLING, 1, 1); };
@@ -463,7 +447,7 @@ TEST_P(ImportGeometryTest, NaturalSizeAndOrientationComeFromTheTags) {
   const GeometryCase& c = GetParam();
   test::TempDir dir;
   const std::string path = dir.file("g.tif");
-  TiffPageSpec page_spec = page(600, 300, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4);
+  TiffPageSpec page_spec = tiff_page(600, 300, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4);
   page_spec.x_resolution = c.xres;
   page_spec.y_resolution = c.yres;
   page_spec.resolution_unit = c.unit;
@@ -497,7 +481,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TiffImport, RefusesWhatCannotBeLoaded) {
   test::TempDir dir;
   const std::string good = dir.file("good.tif");
-  ASSERT_TRUE(test::write_tiff(good, {page(8, 8, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE)}));
+  ASSERT_TRUE(test::write_tiff(good, {tiff_page(8, 8, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE)}));
   const std::string text = dir.file("text.tif");
   test::write_file(text, "this is not a TIFF file at all\n");
   // A page whose compressed strip is not Deflate data.
@@ -520,7 +504,7 @@ TEST(TiffImport, RefusesWhatCannotBeLoaded) {
   // Float samples.
   const std::string fp = dir.file("float.tif");
   ASSERT_TRUE(test::write_tiff(
-      fp, {with(page(4, 4, 32, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE), [](TiffPageSpec& s) {
+      fp, {with(tiff_page(4, 4, 32, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE), [](TiffPageSpec& s) {
         s.extra_tags = [](TIFF* tf) { TIFFSetField(tf, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP); };
       })}));
 
@@ -714,8 +698,8 @@ TEST(TiffPageSourceTest, AFileReplacedUnderTheSameNameIsReadAfresh) {
   test::TempDir dir;
   const std::string path = dir.file("scan.tif");
   const auto write = [&](unsigned seed, std::uint32_t width) {
-    std::vector<TiffPageSpec> pages = {page(width, 4, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE),
-                                       page(width, 4, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE)};
+    std::vector<TiffPageSpec> pages = {tiff_page(width, 4, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE),
+                                       tiff_page(width, 4, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE)};
     for (auto& p : pages) p.samples = test::pattern_samples(p, seed++);
     EXPECT_TRUE(test::write_tiff(dir.file("new.tif"), pages));
     std::filesystem::rename(dir.file("new.tif"), path);

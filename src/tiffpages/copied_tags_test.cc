@@ -124,13 +124,7 @@ std::string tag_text(TIFF* tif, std::uint32_t tag) {
   return s.str();
 }
 
-class CopiedTags : public testing::Test {
- protected:
-  test::ScopedShowStatus quiet_{"0"};
-  test::TempDir dir_;
-  std::string source_ = dir_.file("source.tif");
-  std::string copy_ = dir_.file("copy.tif");
-};
+class CopiedTags : public testing::Test, protected test::CopyFiles {};
 
 TEST_F(CopiedTags, EveryTableTagRoundTrips) {
   const float white_point[2] = {0.3127f, 0.329f};

@@ -1,11 +1,14 @@
-// Checks shared by the copy routines: the sample layout of a page as libtiff reports it, and
-// the reports for layouts that cannot be copied safely.
+// Checks shared by the copy routines: the sample layout of a page as libtiff reports it, the
+// reports for layouts that cannot be copied safely, and buffers allocated with a report when
+// they cannot be.
 #pragma once
 
 #include <tiffio.h>
 
 #include <cstddef>
 #include <cstdint>
+
+#include "tiffpages/copy_buffers.h"
 
 namespace tessconv {
 
@@ -37,9 +40,12 @@ inline void report_layout_mismatch(TIFF* tif) {
   TIFFError(TIFFFileName(tif), "Error, can't copy a page whose sizes do not match its layout");
 }
 
-inline void report_no_buffer(TIFF* tif, std::size_t size) {
+// Allocates `buffer` with `size` bytes; false, with the report against `tif`, when it cannot.
+inline bool allocate_buffer(TIFF* tif, std::size_t size, CopyBuffer* buffer) {
+  if (buffer->allocate(size)) return true;
   TIFFError(TIFFFileName(tif), "Error, can't allocate a buffer of %lu bytes",
             static_cast<unsigned long>(size));
+  return false;
 }
 
 }  // namespace tessconv

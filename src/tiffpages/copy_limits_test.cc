@@ -23,13 +23,7 @@ struct LimitCase {
 };
 void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
 
-class CopyLimit : public testing::TestWithParam<LimitCase> {
- protected:
-  test::ScopedShowStatus quiet_{"0"};
-  test::TempDir dir_;
-  std::string source_ = dir_.file("source.tif");
-  std::string copy_ = dir_.file("copy.tif");
-};
+class CopyLimit : public testing::TestWithParam<LimitCase>, protected test::CopyFiles {};
 
 TEST_P(CopyLimit, PagesAboveTheLimitAreNotCopied) {
   const LimitCase& c = GetParam();

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
+#include "tiffpages/chunk_io.h"
 #include "tiffpages/copy_buffers.h"
 #include "tiffpages/copy_checks.h"
 #include "tiffpages/sample_blocks.h"
@@ -58,21 +60,206 @@ bool tile_geometry(TIFF* tif, std::size_t expected_tile_row, TileGeometry* g) {
   return multiply_size(g->tile_row, g->tile_length, &need) && need <= g->tile_bytes;
 }
 
-// Separate planes in the page buffer: rows of width x spp samples of `sample_bytes` bytes.
-// Returns the row size, 0 when the file's sizes disagree with that.
-std::size_t separate_pixel_row(TIFF* tif, std::uint32_t width, std::uint16_t spp,
-                               std::size_t sample_bytes) {
-  std::size_t plane_row = 0;
-  std::size_t pixel_row = 0;
-  if (!multiply_size(width, sample_bytes, &plane_row) ||
-      !multiply_size(plane_row, spp, &pixel_row)) {
+// Which way a step moves a page: from the file into the page buffer, or from it to the file.
+enum class Direction { gather, scatter };
+
+// The bytes of a contiguous page's rows in the page buffer: 0 (reported) when they are not the
+// file's rows or the buffer cannot hold them.
+std::size_t contiguous_page_rows(TIFF* tif, std::span<std::uint8_t> page, std::uint32_t length) {
+  const std::size_t row_bytes = contiguous_row_bytes(tif);
+  if (row_bytes == 0 || !page_holds(page, row_bytes, length)) {
+    report_layout_mismatch(tif);
     return 0;
   }
-  return pixel_row == as_size(TIFFRasterScanlineSize(tif)) ? pixel_row : 0;
+  return row_bytes;
+}
+
+// Separate planes in the page buffer: rows of width x spp samples of `sample_bytes` bytes,
+// `pixel_row` bytes a row (0 when the file's sizes disagree with that).
+struct PlaneLayout {
+  std::size_t sample_bytes = 0;
+  std::size_t pixel_row = 0;
+};
+
+// The layout of the page's planes in the page buffer; false (reported) when its samples are not
+// whole bytes.
+bool plane_layout(TIFF* tif, std::uint32_t width, std::uint16_t spp, PlaneLayout* planes) {
+  const SampleLayout layout = sample_layout(tif);
+  planes->sample_bytes = layout.sample_bytes();
+  if (planes->sample_bytes == 0) {
+    report_unsplittable_planes(tif, layout.bits);
+    return false;
+  }
+  std::size_t plane_row = 0;
+  std::size_t pixel_row = 0;
+  if (multiply_size(width, planes->sample_bytes, &plane_row) &&
+      multiply_size(plane_row, spp, &pixel_row) &&
+      pixel_row == as_size(TIFFRasterScanlineSize(tif))) {
+    planes->pixel_row = pixel_row;
+  }
+  return true;
+}
+
+// A page of separate strips: each plane's rows, `plane_row` bytes, must be the page buffer's
+// rows split by sample. False (reported) otherwise.
+bool separate_strip_layout(TIFF* tif, std::span<std::uint8_t> page, std::uint32_t length,
+                           std::uint32_t width, std::uint16_t spp, PlaneLayout* planes,
+                           std::size_t* plane_row) {
+  if (!plane_layout(tif, width, spp, planes)) return false;
+  *plane_row = as_size(TIFFScanlineSize(tif));
+  if (planes->pixel_row == 0 || *plane_row * spp != planes->pixel_row ||
+      !page_holds(page, planes->pixel_row, length)) {
+    report_layout_mismatch(tif);
+    return false;
+  }
+  return true;
+}
+
+// The rows of each strip the destination's strips are cut into.
+std::uint32_t strip_rows(TIFF* out, std::uint32_t length) {
+  std::uint32_t rows_per_strip = 0;
+  TIFFGetFieldDefaulted(out, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+  return rows_per_strip == 0 ? length : rows_per_strip;
 }
 
 std::uint32_t band_rows(std::uint64_t row, std::uint32_t band, std::uint32_t length) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(band, length - row));
+}
+
+// Reads (gather) or writes (scatter) the tile at `col`, `row` of `plane` (none: the page is
+// contiguous, and the report names no sample). False (reported) when libtiff fails.
+template <Direction way>
+bool move_tile(TIFF* tif, std::uint8_t* tile, std::uint64_t col, std::uint64_t row,
+               std::optional<std::uint16_t> plane) {
+  const auto x = static_cast<std::uint32_t>(col);
+  const auto y = static_cast<std::uint32_t>(row);
+  const std::uint16_t sample = plane.value_or(0);
+  const tmsize_t done = way == Direction::gather ? TIFFReadTile(tif, tile, x, y, 0, sample)
+                                                 : TIFFWriteTile(tif, tile, x, y, 0, sample);
+  if (done >= 0) return true;
+  const auto c = static_cast<unsigned long>(col);
+  const auto r = static_cast<unsigned long>(row);
+  if (!plane) {
+    TIFFError(TIFFFileName(tif),
+              way == Direction::gather ? "Error, can't read tile at %lu %lu"
+                                       : "Error, can't write tile at %lu %lu",
+              c, r);
+  } else {
+    TIFFError(TIFFFileName(tif),
+              way == Direction::gather ? "Error, can't read tile at %lu %lu, sample %lu"
+                                       : "Error, can't write tile at %lu %lu sample %lu",
+              c, r, static_cast<unsigned long>(sample));
+  }
+  return false;
+}
+
+// One tile exchanged between the file and the page buffer. Gather reads it and `to_page` places
+// its part in the page; scatter has `to_tile` fill it from the page and writes it, a tile that
+// reaches past the image (`clipped`) padded with zeros, not with an earlier tile.
+template <Direction way, typename ToPage, typename ToTile>
+bool exchange_tile(TIFF* tif, CopyBuffer& tile, std::uint64_t col, std::uint64_t row,
+                   std::optional<std::uint16_t> plane, bool clipped, ToPage to_page,
+                   ToTile to_tile) {
+  if constexpr (way == Direction::gather) {
+    if (!move_tile<way>(tif, tile.data(), col, row, plane)) return false;
+    to_page();
+  } else {
+    if (clipped) std::memset(tile.data(), 0, tile.size());
+    to_tile();
+    if (!move_tile<way>(tif, tile.data(), col, row, plane)) return false;
+  }
+  return true;
+}
+
+// The tile buffer of a tiled page whose sizes were checked (`fits`): false (reported) when they
+// did not fit its layout or the buffer cannot be had.
+bool tile_buffer(TIFF* tif, bool fits, const TileGeometry& tiles, CopyBuffer* tile) {
+  if (!fits) {
+    report_layout_mismatch(tif);
+    return false;
+  }
+  return allocate_buffer(tif, tiles.tile_bytes, tile);
+}
+
+// The tiles of a contiguous page, either way: tile rows are the page rows' bytes from the
+// tile's column on.
+template <Direction way>
+int move_contig_tiles(TIFF* tif, std::span<std::uint8_t> page, std::uint32_t length,
+                      std::uint32_t width) {
+  const std::size_t row_bytes = contiguous_row_bytes(tif);
+  TileGeometry tiles;
+  const bool fits = row_bytes != 0 && tile_geometry(tif, 0, &tiles) &&
+                    tile_columns_on_bytes(tif, tiles.tile_width) &&
+                    page_holds(page, row_bytes, length);
+  CopyBuffer tile;
+  if (!tile_buffer(tif, fits, tiles, &tile)) return 0;
+  for (std::uint64_t row = 0; row < length; row += tiles.tile_length) {
+    const std::uint32_t rows = band_rows(row, tiles.tile_length, length);
+    std::uint8_t* band = page.data() + row * row_bytes;
+    std::size_t offset = 0;
+    for (std::uint64_t col = 0; col < width && offset < row_bytes;
+         col += tiles.tile_width, offset += tiles.tile_row) {
+      // The right-hand column of tiles is clipped to the image: only its first bytes count.
+      const std::size_t part = std::min(tiles.tile_row, row_bytes - offset);
+      const auto page_skew = static_cast<std::ptrdiff_t>(row_bytes - part);
+      const auto tile_skew = static_cast<std::ptrdiff_t>(tiles.tile_row - part);
+      const bool clipped = part < tiles.tile_row || rows < tiles.tile_length;
+      if (!exchange_tile<way>(
+              tif, tile, col, row, std::nullopt, clipped,
+              [&] { copy_block(band + offset, tile.data(), rows, part, page_skew, tile_skew); },
+              [&] { copy_block(tile.data(), band + offset, rows, part, tile_skew, page_skew); })) {
+        return 0;
+      }
+    }
+  }
+  return 1;
+}
+
+// The tiles of a page in separate planes, either way: each plane's tile is spread into the
+// page's interleaved samples or collected from them.
+template <Direction way>
+int move_separate_tiles(TIFF* tif, std::span<std::uint8_t> page, std::uint32_t length,
+                        std::uint32_t width, std::uint16_t spp) {
+  if (spp <= 1) return move_contig_tiles<way>(tif, page, length, width);
+  PlaneLayout planes;
+  if (!plane_layout(tif, width, spp, &planes)) return 0;
+  const std::size_t sample_bytes = planes.sample_bytes;
+  const std::size_t pixel_row = planes.pixel_row;
+  TileGeometry tiles;
+  std::size_t tile_row = 0;
+  const bool fits = pixel_row != 0 && tile_size(tif, &tiles.tile_width, &tiles.tile_length) &&
+                    multiply_size(tiles.tile_width, sample_bytes, &tile_row) &&
+                    tile_geometry(tif, tile_row, &tiles) && page_holds(page, pixel_row, length);
+  CopyBuffer tile;
+  if (!tile_buffer(tif, fits, tiles, &tile)) return 0;
+  const std::size_t pixel_bytes = sample_bytes * spp;
+  for (std::uint64_t row = 0; row < length; row += tiles.tile_length) {
+    const std::uint32_t rows = band_rows(row, tiles.tile_length, length);
+    std::uint8_t* band = page.data() + row * pixel_row;
+    for (std::uint64_t col = 0; col < width; col += tiles.tile_width) {
+      const auto samples =
+          static_cast<std::uint32_t>(std::min<std::uint64_t>(tiles.tile_width, width - col));
+      const auto page_skew = static_cast<std::ptrdiff_t>(pixel_row - samples * pixel_bytes);
+      const auto tile_skew = static_cast<std::ptrdiff_t>(tiles.tile_row - samples * sample_bytes);
+      const bool clipped = samples < tiles.tile_width || rows < tiles.tile_length;
+      for (std::uint16_t s = 0; s < spp; ++s) {
+        std::uint8_t* at = band + col * pixel_bytes + s * sample_bytes;
+        if (!exchange_tile<way>(
+                tif, tile, col, row, s, clipped,
+                [&] {
+                  put_sample_plane(at, tile.data(), rows, samples, page_skew, tile_skew, spp,
+                                   sample_bytes);
+                },
+                [&] {
+                  take_sample_plane(tile.data(), at, rows, samples, tile_skew, page_skew, spp,
+                                    sample_bytes);
+                })) {
+          return 0;
+        }
+      }
+    }
+  }
+  return 1;
 }
 
 }  // namespace
@@ -102,16 +289,10 @@ int copy_via_page_buffer(TIFF* in, TIFF* out, GatherStep gather, ScatterStep sca
 
 int gather_contig_strips(TIFF* in, std::span<std::uint8_t> page, std::uint32_t length,
                          std::uint32_t /*width*/, std::uint16_t /*spp*/) {
-  const std::size_t row_bytes = contiguous_row_bytes(in);
-  if (row_bytes == 0 || !page_holds(page, row_bytes, length)) {
-    report_layout_mismatch(in);
-    return 0;
-  }
+  const std::size_t row_bytes = contiguous_page_rows(in, page, length);
+  if (row_bytes == 0) return 0;
   for (std::uint32_t row = 0; row < length; ++row) {
-    if (TIFFReadScanline(in, page.data() + row * row_bytes, row, 0) < 0) {
-      TIFFError(TIFFFileName(in), "Error, can't read scanline %lu", static_cast<unsigned long>(row));
-      return 0;
-    }
+    if (!read_row(in, page.data() + row * row_bytes, row, 0)) return 0;
   }
   return 1;
 }
@@ -119,33 +300,17 @@ int gather_contig_strips(TIFF* in, std::span<std::uint8_t> page, std::uint32_t l
 int gather_separate_strips(TIFF* in, std::span<std::uint8_t> page, std::uint32_t length,
                            std::uint32_t width, std::uint16_t spp) {
   if (spp <= 1) return gather_contig_strips(in, page, length, width, spp);
-  const SampleLayout layout = sample_layout(in);
-  const std::size_t sample_bytes = layout.sample_bytes();
-  if (sample_bytes == 0) {
-    report_unsplittable_planes(in, layout.bits);
-    return 0;
-  }
-  const std::size_t pixel_row = separate_pixel_row(in, width, spp, sample_bytes);
-  const std::size_t plane_row = as_size(TIFFScanlineSize(in));
-  if (pixel_row == 0 || plane_row * spp != pixel_row || !page_holds(page, pixel_row, length)) {
-    report_layout_mismatch(in);
-    return 0;
-  }
+  PlaneLayout planes;
+  std::size_t plane_row = 0;
+  if (!separate_strip_layout(in, page, length, width, spp, &planes, &plane_row)) return 0;
   CopyBuffer row_buffer;
-  if (!row_buffer.allocate(plane_row)) {
-    report_no_buffer(in, plane_row);
-    return 0;
-  }
+  if (!allocate_buffer(in, plane_row, &row_buffer)) return 0;
   for (std::uint32_t row = 0; row < length; ++row) {
-    std::uint8_t* row_start = page.data() + row * pixel_row;
+    std::uint8_t* row_start = page.data() + row * planes.pixel_row;
     for (std::uint16_t s = 0; s < spp; ++s) {
-      if (TIFFReadScanline(in, row_buffer.data(), row, s) < 0) {
-        TIFFError(TIFFFileName(in), "Error, can't read scanline %lu",
-                  static_cast<unsigned long>(row));
-        return 0;
-      }
-      put_sample_plane(row_start + s * sample_bytes, row_buffer.data(), 1, width, 0, 0, spp,
-                       sample_bytes);
+      if (!read_row(in, row_buffer.data(), row, s)) return 0;
+      put_sample_plane(row_start + s * planes.sample_bytes, row_buffer.data(), 1, width, 0, 0,
+                       spp, planes.sample_bytes);
     }
   }
   return 1;
@@ -153,98 +318,18 @@ int gather_separate_strips(TIFF* in, std::span<std::uint8_t> page, std::uint32_t
 
 int gather_contig_tiles(TIFF* in, std::span<std::uint8_t> page, std::uint32_t length,
                         std::uint32_t width, std::uint16_t /*spp*/) {
-  const std::size_t row_bytes = contiguous_row_bytes(in);
-  TileGeometry tiles;
-  if (row_bytes == 0 || !tile_geometry(in, 0, &tiles) ||
-      !tile_columns_on_bytes(in, tiles.tile_width) || !page_holds(page, row_bytes, length)) {
-    report_layout_mismatch(in);
-    return 0;
-  }
-  CopyBuffer tile;
-  if (!tile.allocate(tiles.tile_bytes)) {
-    report_no_buffer(in, tiles.tile_bytes);
-    return 0;
-  }
-  for (std::uint64_t row = 0; row < length; row += tiles.tile_length) {
-    const std::uint32_t rows = band_rows(row, tiles.tile_length, length);
-    std::uint8_t* band = page.data() + row * row_bytes;
-    std::size_t offset = 0;
-    for (std::uint64_t col = 0; col < width && offset < row_bytes;
-         col += tiles.tile_width, offset += tiles.tile_row) {
-      if (TIFFReadTile(in, tile.data(), static_cast<std::uint32_t>(col),
-                       static_cast<std::uint32_t>(row), 0, 0) < 0) {
-        TIFFError(TIFFFileName(in), "Error, can't read tile at %lu %lu",
-                  static_cast<unsigned long>(col), static_cast<unsigned long>(row));
-        return 0;
-      }
-      // The right-hand column of tiles is clipped to the image: only its first bytes count.
-      const std::size_t part = std::min(tiles.tile_row, row_bytes - offset);
-      copy_block(band + offset, tile.data(), rows, part,
-                 static_cast<std::ptrdiff_t>(row_bytes - part),
-                 static_cast<std::ptrdiff_t>(tiles.tile_row - part));
-    }
-  }
-  return 1;
+  return move_contig_tiles<Direction::gather>(in, page, length, width);
 }
 
 int gather_separate_tiles(TIFF* in, std::span<std::uint8_t> page, std::uint32_t length,
                           std::uint32_t width, std::uint16_t spp) {
-  if (spp <= 1) return gather_contig_tiles(in, page, length, width, spp);
-  const SampleLayout layout = sample_layout(in);
-  const std::size_t sample_bytes = layout.sample_bytes();
-  if (sample_bytes == 0) {
-    report_unsplittable_planes(in, layout.bits);
-    return 0;
-  }
-  const std::size_t pixel_row = separate_pixel_row(in, width, spp, sample_bytes);
-  TileGeometry tiles;
-  std::size_t tile_row = 0;
-  if (pixel_row == 0 || !tile_size(in, &tiles.tile_width, &tiles.tile_length) ||
-      !multiply_size(tiles.tile_width, sample_bytes, &tile_row) ||
-      !tile_geometry(in, tile_row, &tiles) || !page_holds(page, pixel_row, length)) {
-    report_layout_mismatch(in);
-    return 0;
-  }
-  CopyBuffer tile;
-  if (!tile.allocate(tiles.tile_bytes)) {
-    report_no_buffer(in, tiles.tile_bytes);
-    return 0;
-  }
-  const std::size_t pixel_bytes = sample_bytes * spp;
-  for (std::uint64_t row = 0; row < length; row += tiles.tile_length) {
-    const std::uint32_t rows = band_rows(row, tiles.tile_length, length);
-    std::uint8_t* band = page.data() + row * pixel_row;
-    for (std::uint64_t col = 0; col < width; col += tiles.tile_width) {
-      const auto samples =
-          static_cast<std::uint32_t>(std::min<std::uint64_t>(tiles.tile_width, width - col));
-      for (std::uint16_t s = 0; s < spp; ++s) {
-        if (TIFFReadTile(in, tile.data(), static_cast<std::uint32_t>(col),
-                         static_cast<std::uint32_t>(row), 0, s) < 0) {
-          TIFFError(TIFFFileName(in), "Error, can't read tile at %lu %lu, sample %lu",
-                    static_cast<unsigned long>(col), static_cast<unsigned long>(row),
-                    static_cast<unsigned long>(s));
-          return 0;
-        }
-        put_sample_plane(band + col * pixel_bytes + s * sample_bytes, tile.data(), rows, samples,
-                         static_cast<std::ptrdiff_t>(pixel_row - samples * pixel_bytes),
-                         static_cast<std::ptrdiff_t>(tiles.tile_row - samples * sample_bytes),
-                         spp, sample_bytes);
-      }
-    }
-  }
-  return 1;
+  return move_separate_tiles<Direction::gather>(in, page, length, width, spp);
 }
 
 int scatter_contig_strips(TIFF* out, std::span<std::uint8_t> page, std::uint32_t length,
                           std::uint32_t /*width*/, std::uint16_t /*spp*/) {
-  const std::size_t row_bytes = contiguous_row_bytes(out);
-  if (row_bytes == 0 || !page_holds(page, row_bytes, length)) {
-    report_layout_mismatch(out);
-    return 0;
-  }
-  std::uint32_t rows_per_strip = 0;
-  TIFFGetFieldDefaulted(out, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
-  if (rows_per_strip == 0) rows_per_strip = length;
+  if (contiguous_page_rows(out, page, length) == 0) return 0;
+  const std::uint32_t rows_per_strip = strip_rows(out, length);
   std::size_t position = 0;
   std::uint32_t strip = 0;
   for (std::uint64_t row = 0; row < length; row += rows_per_strip, ++strip) {
@@ -254,12 +339,7 @@ int scatter_contig_strips(TIFF* out, std::span<std::uint8_t> page, std::uint32_t
       report_layout_mismatch(out);
       return 0;
     }
-    if (TIFFWriteEncodedStrip(out, strip, page.data() + position, static_cast<tmsize_t>(size)) <
-        0) {
-      TIFFError(TIFFFileName(out), "Error, can't write strip %lu",
-                static_cast<unsigned long>(strip));
-      return 0;
-    }
+    if (!write_strip(out, strip, page.data() + position, size)) return 0;
     position += size;
   }
   return 1;
@@ -268,27 +348,13 @@ int scatter_contig_strips(TIFF* out, std::span<std::uint8_t> page, std::uint32_t
 int scatter_separate_strips(TIFF* out, std::span<std::uint8_t> page, std::uint32_t length,
                             std::uint32_t width, std::uint16_t spp) {
   if (spp <= 1) return scatter_contig_strips(out, page, length, width, spp);
-  const SampleLayout layout = sample_layout(out);
-  const std::size_t sample_bytes = layout.sample_bytes();
-  if (sample_bytes == 0) {
-    report_unsplittable_planes(out, layout.bits);
-    return 0;
-  }
-  const std::size_t pixel_row = separate_pixel_row(out, width, spp, sample_bytes);
-  const std::size_t plane_row = as_size(TIFFScanlineSize(out));
-  if (pixel_row == 0 || plane_row * spp != pixel_row || !page_holds(page, pixel_row, length)) {
-    report_layout_mismatch(out);
-    return 0;
-  }
-  std::uint32_t rows_per_strip = 0;
-  TIFFGetFieldDefaulted(out, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
-  if (rows_per_strip == 0) rows_per_strip = length;
+  PlaneLayout planes;
+  std::size_t plane_row = 0;
+  if (!separate_strip_layout(out, page, length, width, spp, &planes, &plane_row)) return 0;
+  const std::uint32_t rows_per_strip = strip_rows(out, length);
   const std::size_t strip_bytes = as_size(TIFFStripSize(out));
   CopyBuffer strip_buffer;
-  if (!strip_buffer.allocate(strip_bytes)) {
-    report_no_buffer(out, strip_bytes);
-    return 0;
-  }
+  if (!allocate_buffer(out, strip_bytes, &strip_buffer)) return 0;
   std::uint32_t strip = 0;
   for (std::uint16_t s = 0; s < spp; ++s) {
     for (std::uint64_t row = 0; row < length; row += rows_per_strip, ++strip) {
@@ -298,14 +364,10 @@ int scatter_separate_strips(TIFF* out, std::span<std::uint8_t> page, std::uint32
         report_layout_mismatch(out);
         return 0;
       }
-      take_sample_plane(strip_buffer.data(), page.data() + row * pixel_row + s * sample_bytes,
-                        rows, width, 0, 0, spp, sample_bytes);
-      if (TIFFWriteEncodedStrip(out, strip, strip_buffer.data(), static_cast<tmsize_t>(size)) <
-          0) {
-        TIFFError(TIFFFileName(out), "Error, can't write strip %lu",
-                  static_cast<unsigned long>(strip));
-        return 0;
-      }
+      take_sample_plane(strip_buffer.data(),
+                        page.data() + row * planes.pixel_row + s * planes.sample_bytes, rows,
+                        width, 0, 0, spp, planes.sample_bytes);
+      if (!write_strip(out, strip, strip_buffer.data(), size)) return 0;
     }
   }
   return 1;
@@ -313,92 +375,12 @@ int scatter_separate_strips(TIFF* out, std::span<std::uint8_t> page, std::uint32
 
 int scatter_contig_tiles(TIFF* out, std::span<std::uint8_t> page, std::uint32_t length,
                          std::uint32_t width, std::uint16_t /*spp*/) {
-  const std::size_t row_bytes = contiguous_row_bytes(out);
-  TileGeometry tiles;
-  if (row_bytes == 0 || !tile_geometry(out, 0, &tiles) ||
-      !tile_columns_on_bytes(out, tiles.tile_width) || !page_holds(page, row_bytes, length)) {
-    report_layout_mismatch(out);
-    return 0;
-  }
-  CopyBuffer tile;
-  if (!tile.allocate(tiles.tile_bytes)) {
-    report_no_buffer(out, tiles.tile_bytes);
-    return 0;
-  }
-  for (std::uint64_t row = 0; row < length; row += tiles.tile_length) {
-    const std::uint32_t rows = band_rows(row, tiles.tile_length, length);
-    const std::uint8_t* band = page.data() + row * row_bytes;
-    std::size_t offset = 0;
-    for (std::uint64_t col = 0; col < width && offset < row_bytes;
-         col += tiles.tile_width, offset += tiles.tile_row) {
-      const std::size_t part = std::min(tiles.tile_row, row_bytes - offset);
-      // A tile that reaches past the image is padded with zeros, not with an earlier tile.
-      if (part < tiles.tile_row || rows < tiles.tile_length) {
-        std::memset(tile.data(), 0, tile.size());
-      }
-      copy_block(tile.data(), band + offset, rows, part,
-                 static_cast<std::ptrdiff_t>(tiles.tile_row - part),
-                 static_cast<std::ptrdiff_t>(row_bytes - part));
-      if (TIFFWriteTile(out, tile.data(), static_cast<std::uint32_t>(col),
-                        static_cast<std::uint32_t>(row), 0, 0) < 0) {
-        TIFFError(TIFFFileName(out), "Error, can't write tile at %lu %lu",
-                  static_cast<unsigned long>(col), static_cast<unsigned long>(row));
-        return 0;
-      }
-    }
-  }
-  return 1;
+  return move_contig_tiles<Direction::scatter>(out, page, length, width);
 }
 
 int scatter_separate_tiles(TIFF* out, std::span<std::uint8_t> page, std::uint32_t length,
                            std::uint32_t width, std::uint16_t spp) {
-  if (spp <= 1) return scatter_contig_tiles(out, page, length, width, spp);
-  const SampleLayout layout = sample_layout(out);
-  const std::size_t sample_bytes = layout.sample_bytes();
-  if (sample_bytes == 0) {
-    report_unsplittable_planes(out, layout.bits);
-    return 0;
-  }
-  const std::size_t pixel_row = separate_pixel_row(out, width, spp, sample_bytes);
-  TileGeometry tiles;
-  std::size_t tile_row = 0;
-  if (pixel_row == 0 || !tile_size(out, &tiles.tile_width, &tiles.tile_length) ||
-      !multiply_size(tiles.tile_width, sample_bytes, &tile_row) ||
-      !tile_geometry(out, tile_row, &tiles) || !page_holds(page, pixel_row, length)) {
-    report_layout_mismatch(out);
-    return 0;
-  }
-  CopyBuffer tile;
-  if (!tile.allocate(tiles.tile_bytes)) {
-    report_no_buffer(out, tiles.tile_bytes);
-    return 0;
-  }
-  const std::size_t pixel_bytes = sample_bytes * spp;
-  for (std::uint64_t row = 0; row < length; row += tiles.tile_length) {
-    const std::uint32_t rows = band_rows(row, tiles.tile_length, length);
-    const std::uint8_t* band = page.data() + row * pixel_row;
-    for (std::uint64_t col = 0; col < width; col += tiles.tile_width) {
-      const auto samples =
-          static_cast<std::uint32_t>(std::min<std::uint64_t>(tiles.tile_width, width - col));
-      for (std::uint16_t s = 0; s < spp; ++s) {
-        if (samples < tiles.tile_width || rows < tiles.tile_length) {
-          std::memset(tile.data(), 0, tile.size());
-        }
-        take_sample_plane(tile.data(), band + col * pixel_bytes + s * sample_bytes, rows, samples,
-                          static_cast<std::ptrdiff_t>(tiles.tile_row - samples * sample_bytes),
-                          static_cast<std::ptrdiff_t>(pixel_row - samples * pixel_bytes), spp,
-                          sample_bytes);
-        if (TIFFWriteTile(out, tile.data(), static_cast<std::uint32_t>(col),
-                          static_cast<std::uint32_t>(row), 0, s) < 0) {
-          TIFFError(TIFFFileName(out), "Error, can't write tile at %lu %lu sample %lu",
-                    static_cast<unsigned long>(col), static_cast<unsigned long>(row),
-                    static_cast<unsigned long>(s));
-          return 0;
-        }
-      }
-    }
-  }
-  return 1;
+  return move_separate_tiles<Direction::scatter>(out, page, length, width, spp);
 }
 
 }  // namespace tessconv

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
+
 #include "support/test_support.h"
 #include "support/tiff_fixture.h"
 #include "support/tiffpages_fixture.h"
@@ -19,7 +21,7 @@ std::vector<std::uint8_t> pattern(std::size_t size, unsigned seed) {
   return data;
 }
 
-class PageSafety : public testing::Test {
+class PageSafety : public testing::Test, protected test::CopyFiles {
  protected:
   int extract(int pages) {
     tiff_info info;
@@ -36,11 +38,6 @@ class PageSafety : public testing::Test {
     EXPECT_EQ(to.spp, from.spp);
     EXPECT_TRUE(to.samples == from.samples);
   }
-
-  test::ScopedShowStatus quiet_{"0"};
-  test::TempDir dir_;
-  std::string source_ = dir_.file("source.tif");
-  std::string copy_ = dir_.file("copy.tif");
 };
 
 // Without BitsPerSample and SamplesPerPixel a page has one 1-bit sample per pixel.
@@ -151,6 +148,48 @@ TEST_F(PageSafety, APageTooLargeForThePageBufferIsRefused) {
   EXPECT_EQ(extract(2), 1);
   EXPECT_EQ(test::tiff_directory_count(copy_), 1);
   EXPECT_TRUE(reports.has_error("too large to copy"));
+}
+
+// A later page whose last tile is cut short by the end of the file cannot be read: the copy ends
+// before it with a report that names the tile, and its plane where the planes are separate.
+TEST_F(PageSafety, ATileCutShortEndsTheCopyWithAReportNamingIt) {
+  struct Case {
+    std::uint16_t planar;
+    const char* report;
+  };
+  for (const Case& c : {Case{PLANARCONFIG_CONTIG, "Error, can't read tile at 16 0"},
+                        Case{PLANARCONFIG_SEPARATE, "Error, can't read tile at 16 0, sample 2"}}) {
+    SCOPED_TRACE(c.planar);
+    test::RawPage first;
+    first.tags = {test::raw_long(256, {32}),       test::raw_long(257, {16}),
+                  test::raw_short(258, {8, 8, 8}), test::raw_short(259, {1}),
+                  test::raw_short(262, {PHOTOMETRIC_RGB}),
+                  test::raw_short(277, {3}),       test::raw_long(278, {16})};
+    first.chunks = {pattern(32 * 16 * 3, 1)};
+    test::RawPage tiled;
+    tiled.tiled = true;
+    tiled.tags = {test::raw_long(256, {32}),       test::raw_long(257, {16}),
+                  test::raw_short(258, {8, 8, 8}), test::raw_short(259, {1}),
+                  test::raw_short(262, {PHOTOMETRIC_RGB}),
+                  test::raw_short(277, {3}),       test::raw_short(284, {c.planar}),
+                  test::raw_long(322, {16}),       test::raw_long(323, {16})};
+    const bool separate = c.planar == PLANARCONFIG_SEPARATE;
+    for (unsigned tile = 0; tile < (separate ? 6u : 2u); ++tile) {
+      tiled.chunks.push_back(pattern(separate ? 16 * 16 : 16 * 16 * 3, tile));
+    }
+    std::string bytes = test::raw_tiff({first, tiled});
+    bytes.resize(bytes.size() - 10);  // the last tile's end
+    test::write_file(source_, bytes);
+
+    test::LibtiffReports reports;
+    EXPECT_EQ(extract(2), 1);
+    EXPECT_EQ(test::tiff_directory_count(copy_), 1);
+    // The whole report, not only its start: "module: message".
+    const std::vector<std::string>& errors = reports.errors();
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& e) {
+      return e.ends_with(std::string(": ") + c.report);
+    })) << testing::PrintToString(errors);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tiffpages/chunk_io.h"
 #include "tiffpages/copy_buffers.h"
 #include "tiffpages/copy_checks.h"
 #include "tiffpages/copy_routines.h"
@@ -17,28 +18,7 @@ namespace {
 bool allocate_row_buffer(TIFF* in, TIFF* out, CopyBuffer* buffer) {
   const std::size_t size =
       std::max(as_size(TIFFScanlineSize(in)), as_size(TIFFScanlineSize(out)));
-  if (!buffer->allocate(size)) {
-    report_no_buffer(in, size);
-    return false;
-  }
-  return true;
-}
-
-int read_row(TIFF* in, std::uint8_t* row_buffer, std::uint32_t row, std::uint16_t plane) {
-  if (TIFFReadScanline(in, row_buffer, row, plane) < 0) {
-    TIFFError(TIFFFileName(in), "Error, can't read scanline %lu", static_cast<unsigned long>(row));
-    return 0;
-  }
-  return 1;
-}
-
-int write_row(TIFF* out, std::uint8_t* row_buffer, std::uint32_t row, std::uint16_t plane) {
-  if (TIFFWriteScanline(out, row_buffer, row, plane) < 0) {
-    TIFFError(TIFFFileName(out), "Error, can't write scanline %lu",
-              static_cast<unsigned long>(row));
-    return 0;
-  }
-  return 1;
+  return allocate_buffer(in, size, buffer);
 }
 
 // Whole-byte samples for splitting contiguous rows into planes or joining planes into rows:
@@ -99,11 +79,7 @@ int copy_whole_strips(TIFF* in, TIFF* out, std::uint32_t length, std::uint32_t /
     if (static_cast<std::size_t>(got) < count) {
       std::memset(strip_buffer.data() + got, 0, count - static_cast<std::size_t>(got));
     }
-    if (TIFFWriteEncodedStrip(out, strip, strip_buffer.data(), static_cast<tmsize_t>(count)) < 0) {
-      TIFFError(TIFFFileName(out), "Error, can't write strip %lu",
-                static_cast<unsigned long>(strip));
-      return 0;
-    }
+    if (!write_strip(out, strip, strip_buffer.data(), count)) return 0;
     first_row += rows_per_strip;
   }
   return 1;

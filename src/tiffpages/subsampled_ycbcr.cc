@@ -66,10 +66,7 @@ int gather_rgb_pixels(TIFF* in, std::span<std::uint8_t> page, std::uint32_t leng
     return 0;
   }
   CopyBuffer raster;
-  if (!raster.allocate(raster_bytes)) {
-    report_no_buffer(in, raster_bytes);
-    return 0;
-  }
+  if (!allocate_buffer(in, raster_bytes, &raster)) return 0;
   // Asking for the page's own orientation leaves its rows in the order they are stored; the
   // copy keeps the Orientation tag that says how to show them.
   std::uint16_t orientation = ORIENTATION_TOPLEFT;

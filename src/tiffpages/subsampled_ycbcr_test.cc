@@ -70,13 +70,7 @@ struct Case {
 
 std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
 
-class SubsampledYCbCr : public testing::TestWithParam<Case> {
- protected:
-  test::ScopedShowStatus quiet_{"0"};
-  test::TempDir dir_;
-  std::string source_ = dir_.file("source.tif");
-  std::string copy_ = dir_.file("copy.tif");
-};
+class SubsampledYCbCr : public testing::TestWithParam<Case>, protected test::CopyFiles {};
 
 void expect_same_pixels(const std::string& source, const std::string& copy, int page) {
   SCOPED_TRACE(page);

@@ -9,6 +9,20 @@
 
 namespace tessconv::test {
 
+TiffPageSpec tiff_page(std::uint32_t width, std::uint32_t height, std::uint16_t bits,
+                       std::uint16_t spp, std::uint16_t photometric, std::uint16_t compression,
+                       std::uint32_t rows_per_strip) {
+  TiffPageSpec s;
+  s.width = width;
+  s.height = height;
+  s.bits = bits;
+  s.spp = spp;
+  s.photometric = photometric;
+  s.compression = compression;
+  s.rows_per_strip = rows_per_strip;
+  return s;
+}
+
 std::size_t row_bytes(const TiffPageSpec& page_spec) {
   return (static_cast<std::size_t>(page_spec.width) * page_spec.spp * page_spec.bits + 7) / 8;
 }

@@ -40,6 +40,20 @@ struct TiffPageSpec {
   std::vector<std::uint8_t> samples;
 };
 
+// A page of the given size and samples, every other field at its default: the rows of a table
+// of cases.
+TiffPageSpec tiff_page(std::uint32_t width, std::uint32_t height, std::uint16_t bits,
+                       std::uint16_t spp, std::uint16_t photometric, std::uint16_t compression,
+                       std::uint32_t rows_per_strip = 0);
+
+// `page_spec` as `change` (called with a TiffPageSpec&) alters it: a case that differs from
+// another in a field or two.
+template <typename F>
+TiffPageSpec with(TiffPageSpec page_spec, F change) {
+  change(page_spec);
+  return page_spec;
+}
+
 // Bytes of one contiguous row of the page.
 std::size_t row_bytes(const TiffPageSpec& page_spec);
 // A deterministic, non-uniform sample pattern for the page (seed changes it).

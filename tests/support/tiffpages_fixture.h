@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/settings.h"
+#include "support/test_support.h"
 
 namespace tessconv::test {
 
@@ -25,6 +26,16 @@ class ScopedShowStatus {
 
  private:
   std::string saved_;
+};
+
+// What a copier test works on: a source and a copy path in a fresh temporary folder, with the
+// copier's status output off (-bs 0). Test fixtures derive from it beside testing::Test.
+class CopyFiles {
+ protected:
+  ScopedShowStatus quiet_{"0"};
+  TempDir dir_;
+  std::string source_ = dir_.file("source.tif");
+  std::string copy_ = dir_.file("copy.tif");
 };
 
 // One IFD entry of a classic little-endian TIFF; `bytes` holds the value(s) as stored.
