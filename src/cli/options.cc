@@ -5,6 +5,7 @@
 
 #include "cli/console.h"
 #include "cli/settings.h"
+#include "sources/ascii.h"
 #include "sources/page_ranges.h"
 #include "sources/source_files.h"
 
@@ -349,18 +350,6 @@ bool read_profile(const CommandLine& args) {
   if (!args.find("-profile").missing_value()) return true;
   close_run_log();
   return fail(msg::kProfileInvalid);
-}
-
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace

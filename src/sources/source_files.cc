@@ -4,6 +4,7 @@
 
 #include "cli/console.h"
 #include "cli/settings.h"
+#include "sources/ascii.h"
 
 namespace tessconv {
 
@@ -131,10 +132,7 @@ int file_name_part(std::string* out, const std::string& path) {
 int has_tiff_extension(const std::string& path) {
   std::string ext;
   file_extension(&ext, path);
-  for (char& c : ext) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return ext == "tif" || ext == "tiff" ? 1 : 0;
+  return ascii_equal_ignoring_case(ext, "tif") || ascii_equal_ignoring_case(ext, "tiff") ? 1 : 0;
 }
 
 std::string dest_path_for_source(const std::string& path) {
