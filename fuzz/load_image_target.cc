@@ -113,10 +113,8 @@ int load_image_target(const std::uint8_t* data, std::size_t size) {
   const bool version_1_3 = size % 2 == 1;
   conv_settings.page_size = (size / 2) % 2 == 1 ? 5 : 0;
 
-  tiff_info info;
-  const int pages = count_tiff_pages(source_path, &info) == 1
-                        ? std::min<int>(info.page_count, kPagesTried)
-                        : 1;
+  const std::optional<TiffPageCount> count = count_tiff_pages(platform::current(), source_path);
+  const int pages = count ? std::min<int>(count->pages, kPagesTried) : 1;
 
   PDF* p = PDF_new();
   if (p == nullptr) report_fault("PDF_new gave no context");

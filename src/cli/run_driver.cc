@@ -25,8 +25,8 @@ void log_stamp(const char* event) {
 }
 
 // Build mode "1": every source into one document.
-void build_combined() {
-  const int result = build_combined_pdf(combined_dest_path());
+void build_combined(PageCopier& copier) {
+  const int result = build_combined_pdf(combined_dest_path(), copier);
   if (result != 0) {
     if (status_shown()) console_print("%s", kComplete);
     return;  // the builder has logged its own total
@@ -36,13 +36,13 @@ void build_combined() {
 }
 
 // Build mode "0": one document per TIFF source; other names are passed over without a word.
-void build_one_per_source() {
+void build_one_per_source(PageCopier& copier) {
   converted_count = 0;
   source_list.next_index = 0;
   while (next_source_file(conv_settings.source_mode) == 1) {
     build_source_path = current_source_path;
     if (!has_tiff_extension(build_source_path)) continue;
-    build_one_pdf(dest_path_for_source(current_source_path));
+    build_one_pdf(dest_path_for_source(current_source_path), copier);
   }
   if (status_shown()) console_print("%s", converted_count == 0 ? kNothingConverted : kComplete);
   if (converted_count == 0) {
@@ -79,10 +79,12 @@ int run_converter(int argc, char** argv) {
   log_stamp("Start");
   log_write("%s\n", kHyphenRow);
 
+  // One copier for the run: it numbers the pages of every old-style JPEG copy in turn.
+  PageCopier copier;
   if (combined) {
-    build_combined();
+    build_combined(copier);
   } else {
-    build_one_per_source();
+    build_one_per_source(copier);
   }
 
   // The closing row has no line end of its own: the finish stamp's begins with one.

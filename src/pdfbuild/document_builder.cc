@@ -149,7 +149,7 @@ void handle_failure(PDF* p, const PdfError& error, const std::string& dest_path)
 
 }  // namespace
 
-int build_one_pdf(const std::string& dest_path) {
+int build_one_pdf(const std::string& dest_path, PageCopier& copier) {
   PDF* p = PDF_new();
   if (p == nullptr) {
     report_no_context();
@@ -166,7 +166,7 @@ int build_one_pdf(const std::string& dest_path) {
       case SetUp::ready: break;
     }
 
-    const int pages_result = add_image_pages(p, &build_source_path, converted_count);
+    const int pages_result = add_image_pages(p, &build_source_path, converted_count, copier);
     const bool converted = pages_result == 0;
     if (converted) ++converted_count;
     print_progress("Total File(s) Converted: " + std::to_string(converted_count));
@@ -185,7 +185,7 @@ int build_one_pdf(const std::string& dest_path) {
   }
 }
 
-int build_combined_pdf(const std::string& dest_path) {
+int build_combined_pdf(const std::string& dest_path, PageCopier& copier) {
   PDF* p = PDF_new();
   if (p == nullptr) {
     report_no_context();
@@ -201,7 +201,7 @@ int build_combined_pdf(const std::string& dest_path) {
     while (next_source_file(conv_settings.source_mode) == 1) {
       build_source_path = current_source_path;
       if (!has_tiff_extension(build_source_path)) continue;
-      const int pages_result = add_image_pages(p, &build_source_path, sources_converted);
+      const int pages_result = add_image_pages(p, &build_source_path, sources_converted, copier);
       if (pages_result == 0) ++sources_converted;
       print_progress("Total File(s) Converted: " + std::to_string(sources_converted));
       log_source_records(dest_path, pages_result);

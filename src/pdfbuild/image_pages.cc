@@ -26,11 +26,27 @@ void delete_temp_copy() {
   temp_copy_path.clear();
 }
 
+// One progress or reset line of the extraction: three writes, the last a "\r" so that the
+// next status output draws over it.
+void print_extraction_line(ExtractionEvent event, int converted_so_far, long long percent) {
+  if (!status_shown()) return;
+  const std::string share = std::to_string(percent) + "%";
+  console_print("Total File(s) Converted: %d\t", converted_so_far);
+  if (event == ExtractionEvent::finished) {
+    console_print("Current Tiff Page(s) Converted: %s        ", share.c_str());
+  } else {
+    console_print("Analyzing Current Tiff File: %s        ", share.c_str());
+  }
+  console_print("\r");
+}
+
 // Old-style JPEG pages cannot be handed to the page loader reliably, so a multi-page file that
 // holds one is rewritten page by page into a PackBits copy in the application-data folder.
 // Returns false when the copy was made but refused: the source then gets no page. Otherwise the
-// pages come from `source_path`, which names the copy when it was accepted.
-bool rewrite_old_jpeg_source(std::string* source_path, tiff_info* info, int converted_so_far) {
+// pages come from `source_path`, which names the copy when it was accepted, and *page_count is
+// the copy's.
+bool rewrite_old_jpeg_source(std::string* source_path, std::int32_t* page_count,
+                             int converted_so_far, PageCopier& copier) {
   std::string folder;
   if (!platform::current().app_data_folder(&folder)) return true;  // convert the source itself
   append_backslash(folder);
@@ -44,16 +60,24 @@ bool rewrite_old_jpeg_source(std::string* source_path, tiff_info* info, int conv
   }
   // A run interrupted while the copy exists removes it on its way out.
   platform::current().remember_temp_file(temp_copy_path);
-  if (extract_tiff_pages(*source_path, temp_copy_path, info, converted_so_far) <= 0) {
+  const ExtractionProgress progress = [converted_so_far](ExtractionEvent event, long long percent) {
+    print_extraction_line(event, converted_so_far, percent);
+  };
+  if (extract_tiff_pages(platform::current(), copier, *source_path, temp_copy_path, *page_count,
+                         progress) != Extraction::pages_copied) {
     // Nothing usable was copied: the pages come from the source, and the file we created for
     // the copy goes away now rather than lingering until the clean-up.
     delete_temp_copy();
     return true;
   }
-  if (prepare_converted_copy(source_path, temp_copy_path, info) == 0) {
+  const std::optional<std::int32_t> copy_pages =
+      accepted_copy_pages(platform::current(), temp_copy_path, *page_count);
+  if (!copy_pages) {
     delete_temp_copy();
     return false;
   }
+  *source_path = temp_copy_path;
+  *page_count = *copy_pages;
   return true;
 }
 
@@ -121,23 +145,22 @@ int walk_selected_pages(PDF* p, const std::string& source_path, int page_count,
 
 }  // namespace
 
-int add_image_pages(PDF* p, std::string* source_path, int converted_so_far) {
-  tiff_info info;
-  info.page_count = 0;
-  info.old_jpeg = -1;
-  const int counted = count_tiff_pages(*source_path, &info);
-  if (counted == 0) info.page_count = 1;  // still tried as a one-page file
+int add_image_pages(PDF* p, std::string* source_path, int converted_so_far,
+                    PageCopier& copier) {
+  const std::optional<TiffPageCount> count = count_tiff_pages(platform::current(), *source_path);
+  // A file that cannot be counted is still tried as a one-page file.
+  std::int32_t page_count = count ? count->pages : 1;
 
   temp_copy_path.clear();
-  if (counted == 1 && info.old_jpeg == 2 && info.page_count > 1 &&
-      !rewrite_old_jpeg_source(source_path, &info, converted_so_far)) {
+  if (count && count->has_old_jpeg && page_count > 1 &&
+      !rewrite_old_jpeg_source(source_path, &page_count, converted_so_far, copier)) {
     return 1;
   }
 
   bool page_open = false;
   int result = 1;
   try {
-    result = walk_selected_pages(p, *source_path, info.page_count, converted_so_far, &page_open);
+    result = walk_selected_pages(p, *source_path, page_count, converted_so_far, &page_open);
   } catch (const PdfError&) {
     // The document is abandoned by the builder; the copy must not outlive it.
     delete_temp_copy();

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "tiffpages/page_copier.h"
+
 struct PDF;
 
 namespace tessconv {
@@ -11,6 +13,7 @@ namespace tessconv {
 extern std::string temp_copy_path;
 
 // 0 when at least one page was added, 1 when none was.
-int add_image_pages(PDF* p, std::string* source_path, int converted_so_far);
+// Old-style JPEG sources are copied with `copier`.
+int add_image_pages(PDF* p, std::string* source_path, int converted_so_far, PageCopier& copier);
 
 }  // namespace tessconv

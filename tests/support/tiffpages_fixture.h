@@ -8,24 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/settings.h"
-
 namespace tessconv::test {
-
-// Sets -bs (conv_settings.show_status) for the life of the object, then restores it. Header
-// only, so that only the test programs that use it need the settings record.
-class ScopedShowStatus {
- public:
-  explicit ScopedShowStatus(const char* value) : saved_(conv_settings.show_status) {
-    conv_settings.show_status = value;
-  }
-  ~ScopedShowStatus() { conv_settings.show_status = saved_; }
-  ScopedShowStatus(const ScopedShowStatus&) = delete;
-  ScopedShowStatus& operator=(const ScopedShowStatus&) = delete;
-
- private:
-  std::string saved_;
-};
 
 // One IFD entry of a classic little-endian TIFF; `bytes` holds the value(s) as stored.
 struct RawTag {
