@@ -37,15 +37,11 @@ std::vector<const char*> pointers(const std::vector<std::string>& args) {
 
 // Every page a range walks over a file of `page_count` pages must be a page of the file.
 void check_walks(int page_count) {
-  const int ranges = page_range_list.range_mode == RangeMode::page_list
-                         ? page_range_list.range_count
-                         : 1;
-  for (int r = 0; r < ranges; ++r) {
-    int first = 0;
-    int stop = 0;
-    next_range_page(&first, &stop, page_count,
-                    page_range_list.range_mode == RangeMode::page_list ? r : -1);
-    const int step = page_range_list.ascending == 1 ? 1 : -1;
+  for (int r = 0; r < page_range_list.walk_count(); ++r) {
+    const PageWalk walk = page_range_list.walk(r, page_count);
+    const int first = walk.first;
+    const int stop = walk.stop;
+    const int step = walk.step();
     if (first != stop && (first < 1 || first > page_count))
       report_fault("a range starts outside the file: page " + std::to_string(first));
     const int last = stop - step;
@@ -78,10 +74,11 @@ void check_settings() {
         report_fault("source list entry out of shape: " + entry);
     }
   }
-  if (page_range_list.range_mode == RangeMode::page_list &&
-      (page_range_list.range_count < 1 || page_range_list.range_count > kRangeItemsMax ||
-       page_range_list.range_count != static_cast<int>(page_range_list.ranges.size())))
-    report_fault("page list of " + std::to_string(page_range_list.range_count) + " ranges");
+  const std::size_t ranges = page_range_list.ranges().size();
+  if (page_range_list.mode() == RangeMode::page_list && (ranges < 1 || ranges > kRangeItemsMax))
+    report_fault("page list of " + std::to_string(ranges) + " ranges");
+  if (page_range_list.mode() != RangeMode::page_list && ranges != 0)
+    report_fault("ranges kept outside a page list");
   for (const int pages : {1, 7, 20000}) check_walks(pages);
 }
 

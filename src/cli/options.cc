@@ -243,13 +243,15 @@ bool read_page_ranges(const CommandLine& args) {
                  &conv_settings.page_range_text, &given))
     return false;
   if (!given) {
-    reset_page_range_list();
+    page_range_list = PageSelection{};
     return true;
   }
   const std::string& text = conv_settings.page_range_text;
   if (text.empty()) return fail(msg::kMtifInvalid);
   if (text != "all" && !is_page_range_text(text)) return fail(msg::kMtifInvalid);
-  if (!parse_page_ranges(text)) return fail(msg::kMtifInvalid);
+  std::optional<PageSelection> selection = PageSelection::parse(text);
+  if (!selection) return fail(msg::kMtifInvalid);
+  page_range_list = std::move(*selection);
   return true;
 }
 
@@ -372,7 +374,7 @@ int is_page_range_text(std::string_view text) {
 int parse_command_line(int argc, const char* const* argv) {
   reset_conv_settings();
   source_list = SourceList{};
-  reset_page_range_list();
+  page_range_list = PageSelection{};
 
   const CommandLine args(argc, argv);
   // The order of the steps decides which message a command line with several faults gets.

@@ -74,7 +74,7 @@ TEST(ParseCommandLine, FillsTheSettingsFromTheOptionsAndTheirDefaults) {
   EXPECT_EQ(s.log_requested, 0);
   EXPECT_EQ(s.log_mode, LogMode::append);
   EXPECT_EQ(s.deny, Denials{});
-  EXPECT_EQ(page_range_list.range_mode, RangeMode::first_page_only);
+  EXPECT_EQ(page_range_list.mode(), RangeMode::first_page_only);
 
   p = parse({"-sd", "", "-dd", "o", "-sf", "a.tif//b.tif", "-bm", "1", "-df", "all.pdf", "-bs",
              "0", "-ps", "auto", "-mtif", "2-3, 9", "-om", "1", "-sl", "2", "-dit", "T", "-dia",
@@ -89,8 +89,8 @@ TEST(ParseCommandLine, FillsTheSettingsFromTheOptionsAndTheirDefaults) {
   EXPECT_EQ(s.show_status, "0");
   EXPECT_EQ(s.page_size, 0);
   EXPECT_EQ(s.page_range_text, "2-3, 9");
-  EXPECT_EQ(page_range_list.range_mode, RangeMode::page_list);
-  EXPECT_EQ(page_range_list.range_count, 2);
+  EXPECT_EQ(page_range_list.mode(), RangeMode::page_list);
+  EXPECT_EQ(page_range_list.ranges().size(), 2u);
   EXPECT_EQ(s.overwrite_mode, "1");
   EXPECT_EQ(s.security_level_value, 2);
   EXPECT_EQ(s.doc_title, "T");
@@ -108,7 +108,7 @@ TEST(ParseCommandLine, FillsTheSettingsFromTheOptionsAndTheirDefaults) {
 
   p = parse(with_folders({"-mtif", "all"}));
   ASSERT_EQ(p.result, 1);
-  EXPECT_EQ(page_range_list.range_mode, RangeMode::all_pages);
+  EXPECT_EQ(page_range_list.mode(), RangeMode::all_pages);
 }
 
 struct SecurityCase {

@@ -110,33 +110,29 @@ int walk_selected_pages(PDF* p, const std::string& source_path, int page_count,
     }
   };
 
-  if (page_range_list.range_mode == RangeMode::page_list) {
-    const int range_count = page_range_list.range_count;
+  const PageSelection& selection = page_range_list;
+  if (selection.mode() == RangeMode::page_list) {
+    const int range_count = selection.walk_count();
     std::int64_t total = 0;
     for (int r = 0; r < range_count; ++r) {
-      int first = 0;
-      int stop = 0;
-      next_range_page(&first, &stop, page_count, r);
-      total += std::abs(stop - first);
+      const PageWalk walk = selection.walk(r, page_count);
+      total += std::abs(walk.stop - walk.first);
     }
     std::int64_t handled = 0;
     for (int r = 0; r < range_count; ++r) {
-      int first = 0;
-      int stop = 0;
-      next_range_page(&first, &stop, page_count, r);
-      const int step = page_range_list.ascending == 1 ? 1 : -1;
-      for (int page = first; step > 0 ? page < stop : page > stop; page += step) {
+      const PageWalk walk = selection.walk(r, page_count);
+      const int step = walk.step();
+      for (int page = walk.first; step > 0 ? page < walk.stop : page > walk.stop; page += step) {
         ++handled;
-        page_step(page, r == range_count - 1 && page + step == stop);
+        page_step(page, r == range_count - 1 && page + step == walk.stop);
         print_page_progress(converted_so_far, handled, total);
       }
     }
   } else {
-    int first = 0;
-    int stop = 0;
-    next_range_page(&first, &stop, page_count, -1);
-    for (int page = first; page < stop; ++page) {
-      page_step(page, page + 1 == stop);
+    // One upward walk; its progress is the page reached against the file's page count.
+    const PageWalk walk = selection.walk(0, page_count);
+    for (int page = walk.first; page < walk.stop; ++page) {
+      page_step(page, page + 1 == walk.stop);
       print_page_progress(converted_so_far, page, page_count);
     }
   }
