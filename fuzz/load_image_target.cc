@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <exception>
 
-#include "cli/settings.h"
 #include "fuzz_targets.h"
 #include "pdfbuild/page_geometry.h"
 #include "pdfwriter/import_limits.h"
@@ -111,7 +110,7 @@ int load_image_target(const std::uint8_t* data, std::size_t size) {
   // The input's length picks the document version (PDF 1.3 drops alpha) and the page layout, so
   // that every input meets both over the run.
   const bool version_1_3 = size % 2 == 1;
-  conv_settings.page_size = (size / 2) % 2 == 1 ? 5 : 0;
+  const PageLayout layout((size / 2) % 2 == 1 ? PageSize::a4 : PageSize::image_sized);
 
   const std::optional<TiffPageCount> count = count_tiff_pages(platform::current(), source_path);
   const int pages = count ? std::min<int>(count->pages, kPagesTried) : 1;
@@ -128,8 +127,8 @@ int load_image_target(const std::uint8_t* data, std::size_t size) {
       const std::string options = "page " + std::to_string(page);
       const int image = PDF_load_image(p, "tiff", source_path.c_str(), 0, options.c_str());
       if (image == -1) continue;
-      set_page_options(p);
-      place_image(p, image);
+      layout.begin_page(p);
+      layout.place_image(p, image);
       PDF_close_image(p, image);
       PDF_end_page(p);
       ++added;

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 
-#include "cli/settings.h"
 #include "pdfwriter/pdflib.h"
 #include "support/pdfwriter_checks.h"
 #include "support/test_support.h"
@@ -18,8 +17,8 @@
 namespace tessconv {
 namespace {
 
-constexpr int kA4 = 5;
-constexpr int kImageSized = 0;
+constexpr PageSize kA4 = PageSize::a4;
+constexpr PageSize kImageSized = PageSize::image_sized;
 
 struct Point {
   double x;
@@ -40,18 +39,18 @@ Point apply(const std::vector<double>& m, double u, double v) {
 }
 
 // Converts page `page` of `tiff` as the image page builder does, one document per call.
-Landing convert(const std::string& tiff, int page_size) {
+Landing convert(const std::string& tiff, PageSize page_size, PageMargins margins = {}) {
   test::TempDir dir;
   const std::string dest = dir.file("out.pdf");
-  conv_settings.page_size = page_size;
+  const PageLayout layout(page_size, margins);
   PDF* p = PDF_new();
   Landing landing;
   try {
     EXPECT_EQ(PDF_open_file(p, dest.c_str()), 1);
     const int image = PDF_load_image(p, "tiff", tiff.c_str(), 0, "page 1");
     EXPECT_GE(image, 0);
-    set_page_options(p);
-    place_image(p, image);
+    layout.begin_page(p);
+    layout.place_image(p, image);
     PDF_close_image(p, image);
     PDF_end_page(p);
     PDF_close(p);
@@ -104,15 +103,6 @@ Landing convert(const std::string& tiff, int page_size) {
 
 class PageGeometry : public ::testing::Test {
  protected:
-  void SetUp() override {
-    reset_conv_settings();
-    page_layout_settings = PageLayoutSettings{};
-  }
-  void TearDown() override {
-    reset_conv_settings();
-    page_layout_settings = PageLayoutSettings{};
-  }
-
   std::string tiff(std::uint32_t width, std::uint32_t height, float x_dpi = 0, float y_dpi = 0,
                    std::uint16_t orientation = 0) {
     test::TiffPageSpec page_spec;
@@ -133,31 +123,20 @@ class PageGeometry : public ::testing::Test {
 constexpr double kTolerance = 0.01;
 
 TEST_F(PageGeometry, TheOptionListsTheTwoPageSizesPass) {
-  PDF* p = PDF_new();
-  test::TempDir dir;
-  ASSERT_EQ(PDF_open_file(p, dir.file("x.pdf").c_str()), 1);
-  conv_settings.page_size = kA4;
-  EXPECT_EQ(set_page_options(p), 0);
-  EXPECT_EQ(fit_options, "boxsize {595.0 842.0} position {50 50} fitmethod meet");
-  PDF_end_page(p);
-  conv_settings.page_size = kImageSized;
-  EXPECT_EQ(set_page_options(p), 0);
-  EXPECT_EQ(fit_options, "adjustpage");
-  PDF_end_page(p);
+  EXPECT_EQ(PageLayout(kA4).fit_options(),
+            "boxsize {595.0 842.0} position {50 50} fitmethod meet");
+  EXPECT_EQ(PageLayout(kImageSized).fit_options(), "adjustpage");
   // Margins in millimetres shrink the box, printed with one decimal.
-  conv_settings.page_size = kA4;
-  page_layout_settings = {"10.0", "5", "0.0", "12.5"};  // top, left, bottom, right
-  set_page_options(p);
-  EXPECT_EQ(fit_options, "boxsize {545.4 813.7} position {50 50} fitmethod meet");
-  PDF_end_page(p);
-  PDF_delete(p);
+  EXPECT_EQ(PageLayout(kA4, {10.0, 5, 0.0, 12.5}).fit_options(),  // top, left, bottom, right
+            "boxsize {545.4 813.7} position {50 50} fitmethod meet");
+  EXPECT_EQ(PageLayout(kImageSized, {10.0, 5, 0.0, 12.5}).fit_options(), "adjustpage");
 }
 
 TEST_F(PageGeometry, PagesAndImagesAsScansAndFaxesNeedThem) {
   struct Case {
     const char* name;
     std::string tiff;
-    int page_size;
+    PageSize page_size;
     std::array<double, 2> page;   // MediaBox width and height
     std::array<double, 4> image;  // left, bottom, width, height
   };
@@ -198,8 +177,7 @@ TEST_F(PageGeometry, PagesAndImagesAsScansAndFaxesNeedThem) {
 }
 
 TEST_F(PageGeometry, MarginsPlaceTheImageInsideThem) {
-  page_layout_settings = {"10.0", "10.0", "10.0", "10.0"};
-  const Landing got = convert(tiff(595, 842), kA4);
+  const Landing got = convert(tiff(595, 842), kA4, {10.0, 10.0, 10.0, 10.0});
   const double margin = static_cast<float>(10.0 * 72 / 25.4);
   const double scale = std::min(538.3 / 595, 785.3 / 842);
   EXPECT_NEAR(got.left, margin, kTolerance);

@@ -8,7 +8,8 @@ namespace tessconv {
 
 // The free space of the copy's disk is not measured: a refused copy leaves the source without
 // pages whatever the cause, and the extraction has already kept every page it could finish.
-std::optional<std::int32_t> accepted_copy_pages(platform::Platform& os, const std::string& copy_path,
+std::optional<std::int32_t> accepted_copy_pages(platform::Platform& os,
+                                                const std::string& copy_path,
                                                 std::int32_t source_pages) {
   std::FILE* file = std::fopen(copy_path.c_str(), "r");
   if (file == nullptr) return std::nullopt;

@@ -4,8 +4,6 @@
 
 namespace tessconv {
 
-PageSelection page_range_list;
-
 namespace {
 
 // The text an open end stands for: larger than any page count, lowered to the last page when a

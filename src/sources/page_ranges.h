@@ -62,9 +62,6 @@ class PageSelection {
   std::vector<PageRange> ranges_;
 };
 
-// The selection of the run: set once while the options are parsed.
-extern PageSelection page_range_list;
-
 // Splits `text` at commas into kRangeSlots slots, one item per slot, empty items included. An
 // item keeps its first 511 bytes. After 511 items every further item lands in the last slot and
 // is not counted. Returns the number of items counted (at most 511).
