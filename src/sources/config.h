@@ -73,7 +73,8 @@ struct DocumentInfo {
 struct Config {
   std::string source_folder;  // ends in the separator
   SourceMode source_mode = SourceMode::scan_folder;
-  // The -sf names (name_list only): non-empty, at most kSourceListMax, each cut to kSourceItemMax.
+  // The -sf names (name_list only; an empty -sf gives none): at most kSourceListMax names, each
+  // non-empty and cut to kSourceItemMax bytes.
   std::vector<std::string> source_names;
 
   BuildMode build_mode = BuildMode::one_document_per_source;
