@@ -1,13 +1,15 @@
-// The command line is the converter's first outside input: any argument vector must either fill
-// conv_settings with values that keep their limits or be refused with a message.
+// The command line is the converter's first outside input: any argument vector must either give
+// a Config whose values keep their limits or be refused with a message.
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "cli/console.h"
 #include "cli/options.h"
-#include "cli/settings.h"
 #include "fuzz_targets.h"
+#include "sources/config.h"
 #include "sources/page_ranges.h"
+#include "sources/reporter.h"
 #include "sources/source_files.h"
 
 namespace tessconv::fuzz {
@@ -36,16 +38,12 @@ std::vector<const char*> pointers(const std::vector<std::string>& args) {
 }
 
 // Every page a range walks over a file of `page_count` pages must be a page of the file.
-void check_walks(int page_count) {
-  const int ranges = page_range_list.range_mode == RangeMode::page_list
-                         ? page_range_list.range_count
-                         : 1;
-  for (int r = 0; r < ranges; ++r) {
-    int first = 0;
-    int stop = 0;
-    next_range_page(&first, &stop, page_count,
-                    page_range_list.range_mode == RangeMode::page_list ? r : -1);
-    const int step = page_range_list.ascending == 1 ? 1 : -1;
+void check_walks(const PageSelection& pages, int page_count) {
+  for (int r = 0; r < pages.walk_count(); ++r) {
+    const PageWalk walk = pages.walk(r, page_count);
+    const int first = walk.first;
+    const int stop = walk.stop;
+    const int step = walk.step();
     if (first != stop && (first < 1 || first > page_count))
       report_fault("a range starts outside the file: page " + std::to_string(first));
     const int last = stop - step;
@@ -54,35 +52,42 @@ void check_walks(int page_count) {
   }
 }
 
-void check_settings() {
-  const ConvSettings& s = conv_settings;
-  if (s.source_mode == 1 && (s.source_folder.empty() || s.source_folder.back() != '/'))
+void check_config(const Config& c) {
+  if (c.source_mode == SourceMode::scan_folder &&
+      (c.source_folder.empty() || c.source_folder.back() != '/'))
     report_fault("source folder without its separator");
-  if (s.dest_folder.empty() || s.dest_folder.back() != '/')
+  if (c.dest_folder.empty() || c.dest_folder.back() != '/')
     report_fault("destination folder without its separator");
-  if (s.source_folder.size() > kPathMax || s.dest_folder.size() > kPathMax ||
-      s.dest_file_name.size() > kPathMax || s.user_password.size() > kPathMax ||
-      s.owner_password.size() > kPathMax || s.doc_title.size() > kDocTextMax ||
-      s.doc_author.size() > kDocTextMax || s.doc_subject.size() > kDocTextMax ||
-      s.doc_keywords.size() > kDocKeywordsMax || s.page_range_text.size() > kPageRangeTextMax)
+  const auto too_long = [](const std::optional<std::string>& text, std::size_t max) {
+    return text && text->size() > max;
+  };
+  if (c.source_folder.size() > kPathMax || c.dest_folder.size() > kPathMax ||
+      c.dest_file_name.size() > kPathMax || too_long(c.user_password, kPathMax) ||
+      too_long(c.owner_password, kPathMax) || too_long(c.log_file, kPathMax) ||
+      c.info.title.size() > kDocTextMax || c.info.author.size() > kDocTextMax ||
+      c.info.subject.size() > kDocTextMax || c.info.keywords.size() > kDocKeywordsMax)
     report_fault("a text longer than its field was accepted");
-  if (s.user_password_set == 1 &&
-      (s.owner_password_set != 1 || s.user_password == s.owner_password))
+  if (c.user_password && (!c.owner_password || *c.user_password == *c.owner_password))
     report_fault("an open password without a distinct owner password was accepted");
-  if (s.source_mode == 0) {
-    // An empty -sf value is a list of no names: nothing is converted.
-    if (static_cast<int>(source_list.entries.size()) > kSourceListMax)
-      report_fault("source list of " + std::to_string(source_list.entries.size()) + " entries");
-    for (const auto& entry : source_list.entries) {
-      if (entry.empty() || entry.size() > kSourceItemMax || entry.find('/') != std::string::npos)
-        report_fault("source list entry out of shape: " + entry);
-    }
+  if (c.security_level == SecurityLevel::none && (c.user_password || c.owner_password))
+    report_fault("a password was kept at security level 0");
+  if (!c.denied.empty() && !c.owner_password)
+    report_fault("a permission is withheld without an owner password");
+  // An empty -sf value is a list of no names: nothing is converted.
+  if (static_cast<int>(c.source_names.size()) > kSourceListMax)
+    report_fault("source list of " + std::to_string(c.source_names.size()) + " entries");
+  if (c.source_mode == SourceMode::scan_folder && !c.source_names.empty())
+    report_fault("source names kept for a folder scan");
+  for (const auto& entry : c.source_names) {
+    if (entry.empty() || entry.size() > kSourceItemMax || entry.find('/') != std::string::npos)
+      report_fault("source list entry out of shape: " + entry);
   }
-  if (page_range_list.range_mode == RangeMode::page_list &&
-      (page_range_list.range_count < 1 || page_range_list.range_count > kRangeItemsMax ||
-       page_range_list.range_count != static_cast<int>(page_range_list.ranges.size())))
-    report_fault("page list of " + std::to_string(page_range_list.range_count) + " ranges");
-  for (const int pages : {1, 7, 20000}) check_walks(pages);
+  const std::size_t ranges = c.pages.ranges().size();
+  if (c.pages.mode() == RangeMode::page_list && (ranges < 1 || ranges > kRangeItemsMax))
+    report_fault("page list of " + std::to_string(ranges) + " ranges");
+  if (c.pages.mode() != RangeMode::page_list && ranges != 0)
+    report_fault("ranges kept outside a page list");
+  for (const int pages : {1, 7, 20000}) check_walks(c.pages, pages);
 }
 
 }  // namespace
@@ -104,10 +109,13 @@ int command_line_target(const std::uint8_t* data, std::size_t size) {
     argv = pointers(args);
   }
 
-  const int parsed = parse_command_line(static_cast<int>(args.size()), argv.data());
-  if (parsed != 0 && parsed != 1) report_fault("parse_command_line gave " + std::to_string(parsed));
-  if (parsed == 1) check_settings();
-  close_run_log();
+  {
+    Reporter reporter(stdout);  // closes the run log when it goes
+    const std::optional<Config> config =
+        parse_command_line(static_cast<int>(args.size()), argv.data(), reporter,
+                           platform::current());
+    if (config) check_config(*config);
+  }
   clear_scratch_folder();
   return 0;
 }

@@ -9,13 +9,11 @@
 #include <algorithm>
 #include <exception>
 
-#include "cli/settings.h"
 #include "fuzz_targets.h"
 #include "pdfbuild/page_geometry.h"
 #include "pdfwriter/import_limits.h"
 #include "pdfwriter/pdf_document.h"
 #include "pdfwriter/tiff_import.h"
-#include "platform/platform.h"
 #include "tiffpages/tiff_analysis.h"
 
 namespace tessconv::fuzz {
@@ -112,12 +110,10 @@ int load_image_target(const std::uint8_t* data, std::size_t size) {
   // The input's length picks the document version (PDF 1.3 drops alpha) and the page layout, so
   // that every input meets both over the run.
   const bool version_1_3 = size % 2 == 1;
-  conv_settings.page_size = (size / 2) % 2 == 1 ? 5 : 0;
+  const PageLayout layout((size / 2) % 2 == 1 ? PageSize::a4 : PageSize::image_sized);
 
-  tiff_info info;
-  const int pages = count_tiff_pages(source_path, &info) == 1
-                        ? std::min<int>(info.page_count, kPagesTried)
-                        : 1;
+  const std::optional<TiffPageCount> count = count_tiff_pages(platform::current(), source_path);
+  const int pages = count ? std::min<int>(count->pages, kPagesTried) : 1;
 
   int added = 0;
   bool finished = false;
@@ -135,7 +131,8 @@ int load_image_target(const std::uint8_t* data, std::size_t size) {
       if (!loader.load(source_path, page, import, &loaded, &problem)) continue;
       const auto image = document->add_image(std::move(loaded), &problem);
       if (!image) continue;
-      document->place(*image, begin_image_page(*document));
+      layout.begin_page(*document);
+      document->place(*image, layout.placement());
       document->end_page();
       ++added;
     }

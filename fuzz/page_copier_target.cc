@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "cli/settings.h"
 #include "fuzz_targets.h"
 #include "tiffpages/copy_buffers.h"
 #include "tiffpages/tiff_analysis.h"
@@ -33,13 +32,12 @@ bool page_decodes(TIFF* tif) {
   return true;
 }
 
-void check_copy(const std::string& copy_path, const tiff_info& source) {
-  tiff_info copied;
-  if (count_tiff_pages(copy_path, &copied) != 1)
-    report_fault("the copy reported as made does not open");
-  if (copied.page_count < 1 || copied.page_count > source.page_count)
-    report_fault("the copy holds " + std::to_string(copied.page_count) + " pages of a source of " +
-                 std::to_string(source.page_count));
+void check_copy(const std::string& copy_path, std::int32_t source_pages) {
+  const std::optional<TiffPageCount> copied = count_tiff_pages(platform::current(), copy_path);
+  if (!copied) report_fault("the copy reported as made does not open");
+  if (copied->pages < 1 || copied->pages > source_pages)
+    report_fault("the copy holds " + std::to_string(copied->pages) + " pages of a source of " +
+                 std::to_string(source_pages));
   std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpen(copy_path.c_str(), "r"));
   if (!tif) report_fault("the copy does not open for reading");
   int page = 0;
@@ -69,16 +67,16 @@ void check_copy(const std::string& copy_path, const tiff_info& source) {
 }  // namespace
 
 int page_copier_target(const std::uint8_t* data, std::size_t size) {
-  conv_settings.show_status = "0";
+  platform::Platform& os = platform::current();
   const std::string source_path = write_scratch_file("source.tif", data, size);
   const std::string copy_path = scratch_folder() + "/copy.tif";
-  tiff_info info;
-  if (count_tiff_pages(source_path, &info) == 1) {
-    const int result = extract_tiff_pages(source_path, copy_path, &info, 0);
-    if (result < -3 || result > 1 || result == -1)
-      report_fault("extract_tiff_pages gave " + std::to_string(result));
-    if (result == -2) report_fault("the copy could not be created in the scratch folder");
-    if (result == 1) check_copy(copy_path, info);
+  if (const std::optional<TiffPageCount> count = count_tiff_pages(os, source_path)) {
+    PageCopier copier;
+    const Extraction result =
+        extract_tiff_pages(os, copier, source_path, copy_path, count->pages, {});
+    if (result == Extraction::copy_not_created)
+      report_fault("the copy could not be created in the scratch folder");
+    if (result == Extraction::pages_copied) check_copy(copy_path, count->pages);
   }
   clear_scratch_folder();
   return 0;

@@ -2,9 +2,9 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 
-#include "cli/console.h"
-#include "cli/settings.h"
+#include "sources/ascii.h"
 #include "sources/page_ranges.h"
 #include "sources/source_files.h"
 
@@ -119,10 +119,23 @@ struct Option {
   bool missing_value() const { return present && value == nullptr; }
 };
 
-class CommandLine {
- public:
-  CommandLine(int argc, const char* const* argv) : argc_(argc), argv_(argv) {}
+// One accepted value of a switch, and what it stands for.
+template <typename T>
+struct Choice {
+  std::string_view text;
+  T value;
+};
 
+// Reads the options into a Config, one step per option or check. Each step returns false
+// after printing its message.
+class OptionReader {
+ public:
+  OptionReader(int argc, const char* const* argv, Reporter& reporter, const platform::Platform& os)
+      : argc_(argc), argv_(argv), reporter_(reporter), os_(os) {}
+
+  std::optional<Config> read();
+
+ private:
   Option find(std::string_view name) const {
     Option option;
     const int i = find_option(argv_, name, argc_);
@@ -132,235 +145,236 @@ class CommandLine {
     return option;
   }
 
- private:
+  bool fail(const char* message) {
+    reporter_.print("%s", message);
+    return false;
+  }
+
+  // A switch with a fixed set of values, compared byte for byte. Absent: `field` keeps its
+  // default.
+  template <typename T>
+  bool read_choice(std::string_view name, std::initializer_list<Choice<T>> choices,
+                   const char* message, T* field) {
+    const Option option = find(name);
+    if (!option.present) return true;
+    if (option.missing_value()) return fail(message);
+    for (const Choice<T>& choice : choices) {
+      if (choice.text == option.value) {
+        *field = choice.value;
+        return true;
+      }
+    }
+    return fail(message);
+  }
+
+  // A free text taken as given. Fails when the value is missing or longer than `max` bytes; a
+  // value that does not fit is refused, never cut. Absent: `field` is left alone.
+  bool read_text(std::string_view name, std::size_t max, const char* message,
+                 std::optional<std::string>* field) {
+    const Option option = find(name);
+    if (!option.present) return true;
+    if (option.missing_value()) return fail(message);
+    const std::string_view value = option.value;
+    if (value.size() > max) return fail(message);
+    *field = std::string(value);
+    return true;
+  }
+  bool read_text(std::string_view name, std::size_t max, const char* message,
+                 std::string* field) {
+    std::optional<std::string> text;
+    if (!read_text(name, max, message, &text)) return false;
+    if (text) *field = std::move(*text);
+    return true;
+  }
+
+  // -sd and -dd: the folder, with the separator appended; the result must fit a path field.
+  bool read_folder(std::string_view name, const char* absent_message, const char* invalid_message,
+                   std::string* field) {
+    const Option option = find(name);
+    if (!option.present) return fail(absent_message);
+    if (option.missing_value()) return fail(invalid_message);
+    std::string folder = option.value;
+    append_backslash(folder, os_);
+    if (folder.size() > kPathMax) return fail(invalid_message);
+    *field = std::move(folder);
+    return true;
+  }
+
+  bool read_source_list();
+  bool read_dest_file_name();
+  bool read_page_ranges();
+  bool read_password(std::string_view name, const char* message,
+                     std::optional<std::string>* password);
+  bool check_passwords();
+  bool read_permissions();
+  void derive_denials();
+  bool read_document_info();
+  bool read_log_options();
+  bool open_requested_log();
+  bool read_profile();
+
   int argc_;
   const char* const* argv_;
+  Reporter& reporter_;
+  const platform::Platform& os_;
+  Config config_;
+  // The -prtp ... -hrpp switches as given; derive_denials keeps those that take effect.
+  PermissionSet switched_off_;
 };
 
-bool fail(const char* message) {
-  console_print("%s", message);
-  return false;
-}
-
-// A switch with a fixed set of values, compared byte for byte. Absent: `field` keeps its default.
-bool read_switch(const CommandLine& args, std::string_view name,
-                 std::initializer_list<std::string_view> accepted, const char* message,
-                 std::string* field) {
-  const Option option = args.find(name);
-  if (!option.present) return true;
-  if (option.missing_value()) return fail(message);
-  for (const std::string_view value : accepted) {
-    if (value == option.value) {
-      *field = std::string(value);
-      return true;
-    }
-  }
-  return fail(message);
-}
-
-// A free text that is stored as given. Fails when the value is missing or longer than `max`
-// bytes; a value that does not fit is refused, never cut.
-bool read_text(const CommandLine& args, std::string_view name, std::size_t max,
-               const char* message, std::string* field, bool* given = nullptr) {
-  const Option option = args.find(name);
-  if (given != nullptr) *given = option.present;
-  if (!option.present) return true;
-  if (option.missing_value()) return fail(message);
-  const std::string_view value = option.value;
-  if (value.size() > max) return fail(message);
-  *field = std::string(value);
-  return true;
-}
-
-// -sd and -dd: the folder, with the separator appended; the result must fit a path field.
-bool read_folder(const CommandLine& args, std::string_view name, const char* absent_message,
-                 const char* invalid_message, std::string* field) {
-  const Option option = args.find(name);
-  if (!option.present) return fail(absent_message);
-  if (option.missing_value()) return fail(invalid_message);
-  std::string folder = option.value;
-  append_backslash(folder);
-  if (folder.size() > kPathMax) return fail(invalid_message);
-  *field = std::move(folder);
-  return true;
-}
-
-bool read_source_folder(const CommandLine& args) {
-  return read_folder(args, "-sd", msg::kSdAbsent, msg::kSdInvalid, &conv_settings.source_folder);
-}
-
-bool read_source_list(const CommandLine& args) {
-  bool given = false;
-  std::string text;
-  if (!read_text(args, "-sf", kSourceListTextMax, msg::kSfInvalid, &text, &given)) return false;
-  if (!given) {
-    conv_settings.source_list_text.clear();
-    conv_settings.source_mode = 1;
-    return true;
-  }
+bool OptionReader::read_source_list() {
+  std::optional<std::string> text;
+  if (!read_text("-sf", kSourceListTextMax, msg::kSfInvalid, &text)) return false;
+  if (!text) return true;  // the source folder is scanned
   // More names than the list holds: refused rather than converting only the first ones.
-  if (count_source_items(text) > kSourceListMax) return fail(msg::kSfInvalid);
-  conv_settings.source_list_text = std::move(text);
-  split_source_list(conv_settings.source_list_text);
-  conv_settings.source_mode = 0;
+  if (count_source_items(*text) > kSourceListMax) return fail(msg::kSfInvalid);
+  config_.source_names = split_source_list(*text);
+  config_.source_mode = SourceMode::name_list;
   return true;
 }
 
-bool read_build_mode(const CommandLine& args) {
-  if (!read_switch(args, "-bm", {"0", "1"}, msg::kBmInvalid, &conv_settings.build_mode))
-    return false;
-  conv_settings.build_mode_value = conv_settings.build_mode == "1" ? 1 : 0;
-  return true;
-}
-
-bool read_dest_file_name(const CommandLine& args) {
-  bool given = false;
-  if (!read_text(args, "-df", kPathMax, msg::kDfInvalid, &conv_settings.dest_file_name, &given))
-    return false;
-  if (!given && conv_settings.build_mode == "1") return fail(msg::kDfAbsent);
-  return true;
-}
-
-bool read_dest_folder(const CommandLine& args) {
-  return read_folder(args, "-dd", msg::kDdAbsent, msg::kDdInvalid, &conv_settings.dest_folder);
-}
-
-bool read_show_status(const CommandLine& args) {
-  return read_switch(args, "-bs", {"0", "1"}, msg::kBsInvalid, &conv_settings.show_status);
-}
-
-bool read_page_size(const CommandLine& args) {
-  std::string size = "default";
-  if (!read_switch(args, "-ps", {"default", "auto"}, msg::kPsInvalid, &size)) return false;
-  conv_settings.page_size = size == "auto" ? 0 : 5;
-  return true;
-}
-
-bool read_page_ranges(const CommandLine& args) {
-  bool given = false;
-  if (!read_text(args, "-mtif", kPageRangeTextMax, msg::kMtifInvalid,
-                 &conv_settings.page_range_text, &given))
-    return false;
-  if (!given) {
-    reset_page_range_list();
-    return true;
+bool OptionReader::read_dest_file_name() {
+  std::optional<std::string> name;
+  if (!read_text("-df", kPathMax, msg::kDfInvalid, &name)) return false;
+  if (name) {
+    config_.dest_file_name = std::move(*name);
+  } else if (config_.build_mode == BuildMode::one_combined_document) {
+    return fail(msg::kDfAbsent);
   }
-  const std::string& text = conv_settings.page_range_text;
-  if (text.empty()) return fail(msg::kMtifInvalid);
-  if (text != "all" && !is_page_range_text(text)) return fail(msg::kMtifInvalid);
-  if (!parse_page_ranges(text)) return fail(msg::kMtifInvalid);
   return true;
 }
 
-bool read_overwrite_mode(const CommandLine& args) {
-  return read_switch(args, "-om", {"0", "1"}, msg::kOmInvalid, &conv_settings.overwrite_mode);
-}
-
-bool read_security_level(const CommandLine& args) {
-  if (!read_switch(args, "-sl", {"0", "1", "2"}, msg::kSlInvalid, &conv_settings.security_level))
-    return false;
-  conv_settings.security_level_value = conv_settings.security_level[0] - '0';
+bool OptionReader::read_page_ranges() {
+  std::optional<std::string> text;
+  if (!read_text("-mtif", kPageRangeTextMax, msg::kMtifInvalid, &text)) return false;
+  if (!text) return true;  // the first page only
+  if (text->empty()) return fail(msg::kMtifInvalid);
+  if (*text != "all" && !is_page_range_text(*text)) return fail(msg::kMtifInvalid);
+  std::optional<PageSelection> pages = PageSelection::parse(*text);
+  if (!pages) return fail(msg::kMtifInvalid);
+  config_.pages = std::move(*pages);
   return true;
 }
 
 // -up and -op: a password counts only at security level "1" or "2"; at level "0" it is dropped
 // without a word (and is then not held anywhere).
-bool read_password(const CommandLine& args, std::string_view name, const char* message,
-                   int* set, std::string* password) {
-  const Option option = args.find(name);
+bool OptionReader::read_password(std::string_view name, const char* message,
+                                 std::optional<std::string>* password) {
+  const Option option = find(name);
   if (!option.present) return true;
   if (option.missing_value()) return fail(message);
-  if (conv_settings.security_level == "0") return true;
+  if (config_.security_level == SecurityLevel::none) return true;
   const std::string_view value = option.value;
   if (value.size() > kPathMax) return fail(message);
-  *set = 1;
   *password = std::string(value);
   return true;
 }
 
-bool read_passwords(const CommandLine& args) {
-  ConvSettings& s = conv_settings;
-  return read_password(args, "-up", msg::kUpInvalid, &s.user_password_set, &s.user_password) &&
-         read_password(args, "-op", msg::kOpInvalid, &s.owner_password_set, &s.owner_password);
-}
-
-bool check_passwords() {
-  const ConvSettings& s = conv_settings;
-  if (s.user_password_set != 1) return true;
-  if (s.owner_password_set == 0) return fail(msg::kOwnerPasswordNeeded);
-  if (s.user_password == s.owner_password) return fail(msg::kPasswordsEqual);
+bool OptionReader::check_passwords() {
+  if (!config_.user_password) return true;
+  if (!config_.owner_password) return fail(msg::kOwnerPasswordNeeded);
+  if (*config_.user_password == *config_.owner_password) return fail(msg::kPasswordsEqual);
   return true;
 }
 
-bool read_permissions(const CommandLine& args) {
+bool OptionReader::read_permissions() {
   struct Switch {
     std::string_view name;
     Permission permission;
     const char* message;
   };
   static constexpr Switch kSwitches[] = {
-      {"-prtp", perm_print, msg::kPrtpInvalid},      {"-coep", perm_copy, msg::kCoepInvalid},
-      {"-modp", perm_modify, msg::kModpInvalid},     {"-comp", perm_annots, msg::kCompInvalid},
-      {"-asep", perm_assemble, msg::kAsepInvalid},   {"-filp", perm_forms, msg::kFilpInvalid},
-      {"-acep", perm_accessible, msg::kAcepInvalid}, {"-hrpp", perm_hires_print, msg::kHrppInvalid},
+      {"-prtp", Permission::print, msg::kPrtpInvalid},
+      {"-coep", Permission::copy, msg::kCoepInvalid},
+      {"-modp", Permission::modify, msg::kModpInvalid},
+      {"-comp", Permission::annotations, msg::kCompInvalid},
+      {"-asep", Permission::assemble, msg::kAsepInvalid},
+      {"-filp", Permission::forms, msg::kFilpInvalid},
+      {"-acep", Permission::accessibility, msg::kAcepInvalid},
+      {"-hrpp", Permission::high_resolution_print, msg::kHrppInvalid},
   };
   for (const Switch& sw : kSwitches) {
-    std::string value = "1";
-    if (!read_switch(args, sw.name, {"0", "1"}, sw.message, &value)) return false;
-    conv_settings.deny[sw.permission] = value == "0" ? 1 : 0;
+    bool allowed = true;
+    if (!read_choice<bool>(sw.name, {{"0", false}, {"1", true}}, sw.message, &allowed)) {
+      return false;
+    }
+    if (!allowed) switched_off_.insert(sw.permission);
   }
   return true;
 }
 
 // Denials take effect only with an owner password, who alone may lift them; 40-bit RC4 knows
 // only the first four permissions.
-void derive_applied_denials() {
-  ConvSettings& s = conv_settings;
-  s.applied_denials.fill(0);
-  if (s.security_level == "0" || s.owner_password_set == 0) return;
-  const int kept = s.security_level == "1" ? perm_assemble : perm_count;
-  for (int i = 0; i < kept; ++i) s.applied_denials[i] = s.deny[i];
+void OptionReader::derive_denials() {
+  if (config_.security_level == SecurityLevel::none || !config_.owner_password) return;
+  for (std::size_t i = 0; i < kPermissionCount; ++i) {
+    const auto permission = static_cast<Permission>(i);
+    if (config_.security_level == SecurityLevel::rc4_40 && permission >= Permission::assemble) {
+      break;
+    }
+    if (switched_off_.contains(permission)) config_.denied.insert(permission);
+  }
 }
 
-bool read_document_info(const CommandLine& args) {
-  ConvSettings& s = conv_settings;
-  return read_text(args, "-dit", kDocTextMax, msg::kDitInvalid, &s.doc_title) &&
-         read_text(args, "-dia", kDocTextMax, msg::kDiaInvalid, &s.doc_author) &&
-         read_text(args, "-dis", kDocTextMax, msg::kDisInvalid, &s.doc_subject) &&
-         read_text(args, "-dik", kDocKeywordsMax, msg::kDikInvalid, &s.doc_keywords);
+bool OptionReader::read_document_info() {
+  DocumentInfo& info = config_.info;
+  return read_text("-dit", kDocTextMax, msg::kDitInvalid, &info.title) &&
+         read_text("-dia", kDocTextMax, msg::kDiaInvalid, &info.author) &&
+         read_text("-dis", kDocTextMax, msg::kDisInvalid, &info.subject) &&
+         read_text("-dik", kDocKeywordsMax, msg::kDikInvalid, &info.keywords);
 }
 
-bool read_log_options(const CommandLine& args) {
-  bool given = false;
-  if (!read_text(args, "-logf", kPathMax, msg::kLogfInvalid, &conv_settings.log_file_name, &given))
-    return false;
-  conv_settings.log_requested = given ? 1 : 0;
-  std::string mode = "append";
-  if (!read_switch(args, "-logm", {"overwrite", "append"}, msg::kLogmInvalid, &mode)) return false;
-  conv_settings.log_mode = mode == "overwrite" ? LogMode::overwrite : LogMode::append;
-  return true;
+bool OptionReader::read_log_options() {
+  return read_text("-logf", kPathMax, msg::kLogfInvalid, &config_.log_file) &&
+         read_choice<LogMode>("-logm",
+                              {{"overwrite", LogMode::overwrite}, {"append", LogMode::append}},
+                              msg::kLogmInvalid, &config_.log_mode);
 }
 
-bool open_requested_log() { return conv_settings.log_requested == 0 || open_run_log() == 1; }
+bool OptionReader::open_requested_log() {
+  return !config_.log_file || reporter_.open_log(*config_.log_file, config_.log_mode);
+}
 
 // -profile names a project file that is accepted and otherwise ignored. The run log is already
 // open (and, in overwrite mode, emptied) when this fails; it is closed again, left as it is.
-bool read_profile(const CommandLine& args) {
-  if (!args.find("-profile").missing_value()) return true;
-  close_run_log();
+bool OptionReader::read_profile() {
+  if (!find("-profile").missing_value()) return true;
+  reporter_.close_log();
   return fail(msg::kProfileInvalid);
 }
 
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
+std::optional<Config> OptionReader::read() {
+  Config& c = config_;
+  // The order of the steps decides which message a command line with several faults gets.
+  const bool ok =
+      read_folder("-sd", msg::kSdAbsent, msg::kSdInvalid, &c.source_folder) &&
+      read_source_list() &&
+      read_choice<BuildMode>("-bm",
+                             {{"0", BuildMode::one_document_per_source},
+                              {"1", BuildMode::one_combined_document}},
+                             msg::kBmInvalid, &c.build_mode) &&
+      read_dest_file_name() &&
+      read_folder("-dd", msg::kDdAbsent, msg::kDdInvalid, &c.dest_folder) &&
+      read_choice<bool>("-bs", {{"0", false}, {"1", true}}, msg::kBsInvalid, &c.show_status) &&
+      read_choice<PageSize>("-ps", {{"default", PageSize::a4}, {"auto", PageSize::image_sized}},
+                            msg::kPsInvalid, &c.page_size) &&
+      read_page_ranges() &&
+      read_choice<bool>("-om", {{"0", false}, {"1", true}}, msg::kOmInvalid,
+                        &c.overwrite_existing) &&
+      read_choice<SecurityLevel>("-sl",
+                                 {{"0", SecurityLevel::none},
+                                  {"1", SecurityLevel::rc4_40},
+                                  {"2", SecurityLevel::rc4_128}},
+                                 msg::kSlInvalid, &c.security_level) &&
+      read_password("-up", msg::kUpInvalid, &c.user_password) &&
+      read_password("-op", msg::kOpInvalid, &c.owner_password) && check_passwords() &&
+      read_permissions();
+  if (!ok) return std::nullopt;
+  derive_denials();
+  if (!read_document_info() || !read_log_options() || !open_requested_log() || !read_profile()) {
+    return std::nullopt;
   }
-  return true;
+  return std::move(config_);
 }
 
 }  // namespace
@@ -372,32 +386,17 @@ int find_option(const char* const* argv, std::string_view name, int argc) {
   return -1;
 }
 
-int is_page_range_text(std::string_view text) {
+bool is_page_range_text(std::string_view text) {
   for (const char c : text) {
     const bool allowed = (c >= '0' && c <= '9') || c == ',' || c == '-' || c == ' ' || c == '\b';
-    if (!allowed) return 0;
+    if (!allowed) return false;
   }
-  return 1;
+  return true;
 }
 
-int parse_command_line(int argc, const char* const* argv) {
-  reset_conv_settings();
-  source_list = SourceList{};
-  reset_page_range_list();
-
-  const CommandLine args(argc, argv);
-  // The order of the steps decides which message a command line with several faults gets.
-  if (!read_source_folder(args) || !read_source_list(args) || !read_build_mode(args) ||
-      !read_dest_file_name(args) || !read_dest_folder(args) || !read_show_status(args) ||
-      !read_page_size(args) || !read_page_ranges(args) || !read_overwrite_mode(args) ||
-      !read_security_level(args) || !read_passwords(args) || !check_passwords() ||
-      !read_permissions(args))
-    return 0;
-  derive_applied_denials();
-  if (!read_document_info(args) || !read_log_options(args) || !open_requested_log() ||
-      !read_profile(args))
-    return 0;
-  return 1;
+std::optional<Config> parse_command_line(int argc, const char* const* argv, Reporter& reporter,
+                                         const platform::Platform& os) {
+  return OptionReader(argc, argv, reporter, os).read();
 }
 
 }  // namespace tessconv

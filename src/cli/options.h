@@ -1,4 +1,4 @@
-// The command line: finding options among the arguments and filling conv_settings from them.
+// The command line: finding options among the arguments and reading the run's Config from them.
 //
 // Every option is looked up on its own among all arguments, so options stand in any order; names
 // match without regard to ASCII case, values byte for byte; the first occurrence of a name
@@ -7,21 +7,38 @@
 // is present without a value.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string_view>
 
+#include "platform/platform.h"
+#include "sources/config.h"
+#include "sources/reporter.h"
+
 namespace tessconv {
+
+// Longest value, in bytes, that each text option accepts; a longer value is refused with the
+// option's own message, never cut.
+inline constexpr std::size_t kPathMax = 511;  // paths, names, passwords
+inline constexpr std::size_t kSourceListTextMax = 65535;
+inline constexpr std::size_t kPageRangeTextMax = 1535;
+inline constexpr std::size_t kDocTextMax = 255;  // title, author, subject
+inline constexpr std::size_t kDocKeywordsMax = 1279;
 
 // Index (0 .. argc - 1) of the first argument equal to `name` when ASCII letters are compared
 // without regard to case; -1 when there is none. argv[0] is the program's path.
 int find_option(const char* const* argv, std::string_view name, int argc);
 
-// Fills conv_settings (also splitting -sf into source_list and -mtif into page_range_list) and
-// opens the run log when -logf asks for one. 1 on success; 0 after printing the one message of
-// the first bad option (or the two lines of a run log that cannot be opened). A value longer
-// than its field is refused with the option's own message. Expects argc >= 3.
-int parse_command_line(int argc, const char* const* argv);
+// Reads the Config from the command line, and opens the run log in `reporter` when -logf asks
+// for one (before -profile is looked at, so that a bad -profile leaves the log created, or
+// emptied in overwrite mode). nullopt after printing the one message of the first bad option,
+// or the two lines of a run log that cannot be opened; the steps run in a fixed order, which
+// decides the message a command line with several faults gets. Folders are completed with the
+// separator of `os`. Expects argc >= 3.
+std::optional<Config> parse_command_line(int argc, const char* const* argv, Reporter& reporter,
+                                         const platform::Platform& os);
 
-// 1 when every byte is a digit, a comma, a hyphen, a space or a backspace (8); "" gives 1.
-int is_page_range_text(std::string_view text);
+// True when every byte is a digit, a comma, a hyphen, a space or a backspace (8); "" gives true.
+bool is_page_range_text(std::string_view text);
 
 }  // namespace tessconv

@@ -1,6 +1,5 @@
 #include "cli/usage.h"
 
-#include "cli/console.h"
 
 namespace tessconv {
 
@@ -73,8 +72,8 @@ const char* const kUsageLines[] = {
 
 }  // namespace
 
-void print_usage() {
-  for (const char* line : kUsageLines) console_print("%s", line);
+void print_usage(Reporter& reporter) {
+  for (const char* line : kUsageLines) reporter.print("%s", line);
 }
 
 }  // namespace tessconv

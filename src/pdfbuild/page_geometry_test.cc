@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 
-#include "cli/settings.h"
 #include "pdfwriter/pdf_document.h"
 #include "pdfwriter/tiff_import.h"
 #include "platform/platform.h"
@@ -20,8 +19,8 @@
 namespace tessconv {
 namespace {
 
-constexpr int kA4 = 5;
-constexpr int kImageSized = 0;
+constexpr PageSize kA4 = PageSize::a4;
+constexpr PageSize kImageSized = PageSize::image_sized;
 
 struct Point {
   double x;
@@ -42,10 +41,10 @@ Point apply(const std::vector<double>& m, double u, double v) {
 }
 
 // Converts page `page` of `tiff` as the image page builder does, one document per call.
-Landing convert(const std::string& tiff, int page_size) {
+Landing convert(const std::string& tiff, PageSize page_size, PageMargins margins = {}) {
   test::TempDir dir;
   const std::string dest = dir.file("out.pdf");
-  conv_settings.page_size = page_size;
+  const PageLayout layout(page_size, margins);
   Landing landing;
   try {
     auto document = pdfw::Document::create(platform::current(), dest, pdfw::DocumentSettings{});
@@ -58,7 +57,8 @@ Landing convert(const std::string& tiff, int page_size) {
     const auto image = document->add_image(std::move(loaded), &problem);
     EXPECT_TRUE(image) << problem;
     if (!image) return landing;
-    document->place(*image, begin_image_page(*document));
+    layout.begin_page(*document);
+    document->place(*image, layout.placement());
     document->end_page();
     document->finish();
   } catch (const pdfw::PdfError& e) {
@@ -109,15 +109,6 @@ Landing convert(const std::string& tiff, int page_size) {
 
 class PageGeometry : public ::testing::Test {
  protected:
-  void SetUp() override {
-    reset_conv_settings();
-    page_layout_settings = PageLayoutSettings{};
-  }
-  void TearDown() override {
-    reset_conv_settings();
-    page_layout_settings = PageLayoutSettings{};
-  }
-
   std::string tiff(std::uint32_t width, std::uint32_t height, float x_dpi = 0, float y_dpi = 0,
                    std::uint16_t orientation = 0) {
     test::TiffPageSpec page_spec;
@@ -138,42 +129,39 @@ class PageGeometry : public ::testing::Test {
 constexpr double kTolerance = 0.01;
 
 TEST_F(PageGeometry, ThePlacementOfTheTwoPageSizes) {
-  test::TempDir dir;
-  auto document = pdfw::Document::create(platform::current(), dir.file("x.pdf"), pdfw::DocumentSettings{});
-  ASSERT_TRUE(document);
+  using Kind = pdfw::ImagePlacement::Kind;
   struct Case {
     const char* name;
-    int page_size;
-    PageLayoutSettings margins;
-    pdfw::ImagePlacement expected;
+    PageLayout layout;
+    Kind kind;
+    std::array<double, 4> box;  // x, y, width, height
   };
+  const PageMargins margins{10.0, 5, 0.0, 12.5};  // top, left, bottom, right
   const std::vector<Case> cases = {
-      {"A4", kA4, {}, pdfw::ImagePlacement::in_box(0, 0, 595.0, 842.0)},
-      {"image-sized", kImageSized, {}, pdfw::ImagePlacement::at_natural_size()},
+      {"A4", PageLayout(kA4), Kind::fit_in_box, {0, 0, 595.0, 842.0}},
+      {"image-sized", PageLayout(kImageSized), Kind::natural_size, {0, 0, 0, 0}},
       // Margins in millimetres shrink the box, to a tenth of a point.
-      {"A4 with margins", kA4, {"10.0", "5", "0.0", "12.5"},
-       pdfw::ImagePlacement::in_box(5 * 72 / 25.4, 0, 545.4, 813.7)},
+      {"A4 with margins", PageLayout(kA4, margins), Kind::fit_in_box,
+       {5 * 72 / 25.4, 0, 545.4, 813.7}},
+      {"image-sized with margins", PageLayout(kImageSized, margins), Kind::natural_size,
+       {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    conv_settings.page_size = c.page_size;
-    page_layout_settings = c.margins;
-    const pdfw::ImagePlacement placement = begin_image_page(*document);
-    EXPECT_EQ(placement.kind, c.expected.kind);
-    EXPECT_NEAR(placement.x, c.expected.x, 1e-4);
-    EXPECT_NEAR(placement.y, c.expected.y, 1e-4);
-    EXPECT_DOUBLE_EQ(placement.box_width, c.expected.box_width);
-    EXPECT_DOUBLE_EQ(placement.box_height, c.expected.box_height);
-    document->end_page();
+    const pdfw::ImagePlacement placement = c.layout.placement();
+    EXPECT_EQ(placement.kind, c.kind);
+    EXPECT_NEAR(placement.x, c.box[0], 1e-4);
+    EXPECT_NEAR(placement.y, c.box[1], 1e-4);
+    EXPECT_DOUBLE_EQ(placement.box_width, c.box[2]);
+    EXPECT_DOUBLE_EQ(placement.box_height, c.box[3]);
   }
-  page_layout_settings = {};
 }
 
 TEST_F(PageGeometry, PagesAndImagesAsScansAndFaxesNeedThem) {
   struct Case {
     const char* name;
     std::string tiff;
-    int page_size;
+    PageSize page_size;
     std::array<double, 2> page;   // MediaBox width and height
     std::array<double, 4> image;  // left, bottom, width, height
   };
@@ -214,8 +202,7 @@ TEST_F(PageGeometry, PagesAndImagesAsScansAndFaxesNeedThem) {
 }
 
 TEST_F(PageGeometry, MarginsPlaceTheImageInsideThem) {
-  page_layout_settings = {"10.0", "10.0", "10.0", "10.0"};
-  const Landing got = convert(tiff(595, 842), kA4);
+  const Landing got = convert(tiff(595, 842), kA4, {10.0, 10.0, 10.0, 10.0});
   const double margin = static_cast<float>(10.0 * 72 / 25.4);
   const double scale = std::min(538.3 / 595, 785.3 / 842);
   EXPECT_NEAR(got.left, margin, kTolerance);

@@ -2,29 +2,22 @@
 
 #include <cstdio>
 
+#include "tiffpages/tiff_analysis.h"
+
 namespace tessconv {
 
 // The free space of the copy's disk is not measured: a refused copy leaves the source without
 // pages whatever the cause, and the extraction has already kept every page it could finish.
-int prepare_converted_copy(std::string* source_path, const std::string& copy_path,
-                           tiff_info* info) {
+std::optional<std::int32_t> accepted_copy_pages(platform::Platform& os,
+                                                const std::string& copy_path,
+                                                std::int32_t source_pages) {
   std::FILE* file = std::fopen(copy_path.c_str(), "r");
-  if (file == nullptr) return 0;
-  tiff_info copy_info;
-  copy_info.page_count = 0;
-  count_tiff_pages(copy_path, &copy_info);
-  int result = 0;
-  // A copy that libtiff cannot read counts 0 pages and is never taken.
-  if (copy_info.page_count >= 1 && copy_info.page_count == info->page_count) {
-    *source_path = copy_path;
-    result = 1;
-  } else if (copy_info.page_count >= 1 && copy_info.page_count < info->page_count) {
-    *source_path = copy_path;
-    info->page_count = copy_info.page_count;
-    result = 1;
-  }
+  if (file == nullptr) return std::nullopt;
+  // A copy that libtiff cannot read counts no page and is never taken.
+  const std::optional<TiffPageCount> copy = count_tiff_pages(os, copy_path);
   std::fclose(file);
-  return result;
+  if (!copy || copy->pages < 1 || copy->pages > source_pages) return std::nullopt;
+  return copy->pages;
 }
 
 }  // namespace tessconv

@@ -1,14 +1,19 @@
 // Accepts or refuses the PackBits copy of a multi-page TIFF against the source's page count.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
-#include "tiffpages/tiff_analysis.h"
+#include "platform/platform.h"
 
 namespace tessconv {
 
-// 1: the pages are taken from the copy (source_path now names it; info->page_count may be
-// lowered to the copy's); 0: the copy cannot be used.
-int prepare_converted_copy(std::string* source_path, const std::string& copy_path, tiff_info* info);
+// The number of pages to take from the copy at `copy_path` of a source of `source_pages` pages:
+// the copy's own count when it holds at least one page and no more than the source (a copy
+// that stopped at a page it could not copy is shorter). nullopt when the copy cannot be used.
+std::optional<std::int32_t> accepted_copy_pages(platform::Platform& os,
+                                                const std::string& copy_path,
+                                                std::int32_t source_pages);
 
 }  // namespace tessconv

@@ -4,10 +4,6 @@
 
 namespace tessconv {
 
-PageRangeList page_range_list;
-
-void reset_page_range_list() { page_range_list = PageRangeList{}; }
-
 namespace {
 
 // The text an open end stands for: larger than any page count, lowered to the last page when a
@@ -19,27 +15,43 @@ constexpr const char* kOpenStartText = "1";
 // text that fits the 9 characters of a page-number field. The trimmed text is left in `part`.
 bool valid_page_text(std::string& part) {
   trim_spaces(part);
-  if (check_no_spaces(part) < 0) return false;
+  if (!has_no_spaces(part)) return false;
   if (part.size() > kPageTextMax) return false;
   return text_value(part) > 0;
 }
 
 }  // namespace
 
-int parse_page_ranges(const std::string& text) {
+std::optional<PageSelection> PageSelection::parse(const std::string& text) {
+  PageSelection selection;
   if (text == "all") {
-    page_range_list.range_mode = RangeMode::all_pages;
-    return 1;
+    selection.mode_ = RangeMode::all_pages;
+    return selection;
   }
   std::vector<std::string> range_items;
   const int item_count = split_range_items(text, &range_items);
-  std::vector<PageRange> ranges;
-  const int range_count = parse_range_items(range_items, &ranges, item_count);
-  if (range_count == 0) return 0;
-  page_range_list.ranges = std::move(ranges);
-  page_range_list.range_count = range_count;
-  page_range_list.range_mode = RangeMode::page_list;
-  return 1;
+  if (parse_range_items(range_items, &selection.ranges_, item_count) == 0) return std::nullopt;
+  selection.mode_ = RangeMode::page_list;
+  return selection;
+}
+
+PageWalk PageSelection::walk(int index, int page_count) const {
+  switch (mode_) {
+    case RangeMode::first_page_only:
+      return {1, 2, WalkDirection::ascending};
+    case RangeMode::all_pages:
+      return {1, page_count + 1, WalkDirection::ascending};
+    case RangeMode::page_list:
+      break;
+  }
+  if (index < 0 || index >= static_cast<int>(ranges_.size())) return {};  // an empty walk
+  const PageRange& range = ranges_[static_cast<std::size_t>(index)];
+  int a = text_value(range.first_text);
+  int b = text_value(range.last_text);
+  if (a > page_count) a = page_count;
+  if (b > page_count) b = page_count;
+  if (a <= b) return {a, b + 1, WalkDirection::ascending};
+  return {a, b - 1, WalkDirection::descending};
 }
 
 int split_range_items(const std::string& text, std::vector<std::string>* range_items) {
@@ -113,21 +125,19 @@ int parse_range_items(const std::vector<std::string>& range_items, std::vector<P
   return static_cast<int>(ranges->size());
 }
 
-int trim_spaces(std::string& text) {
+bool trim_spaces(std::string& text) {
   const std::size_t begin = text.find_first_not_of(' ');
   if (begin == std::string::npos) {
     // A single space, so that the space test that follows rejects it.
     text = " ";
-    return -1;
+    return false;
   }
   const std::size_t end = text.find_last_not_of(' ');
   text = text.substr(begin, end - begin + 1);
-  return 1;
+  return true;
 }
 
-int check_no_spaces(const std::string& text) {
-  return text.find(' ') == std::string::npos ? 1 : -1;
-}
+bool has_no_spaces(const std::string& text) { return text.find(' ') == std::string::npos; }
 
 int text_value(const std::string& text) {
   long long value = 0;
@@ -137,44 +147,6 @@ int text_value(const std::string& text) {
     if (value > INT_MAX) return INT_MAX;
   }
   return static_cast<int>(value);
-}
-
-void next_range_page(int* first, int* stop, int page_count, int range_index) {
-  switch (page_range_list.range_mode) {
-    case RangeMode::first_page_only:
-      *first = 1;
-      *stop = 2;
-      page_range_list.ascending = 1;
-      return;
-    case RangeMode::all_pages:
-      *first = 1;
-      *stop = page_count + 1;
-      page_range_list.ascending = 1;
-      return;
-    case RangeMode::page_list:
-      break;
-  }
-  if (range_index < 0 || range_index >= page_range_list.range_count ||
-      range_index >= static_cast<int>(page_range_list.ranges.size())) {
-    // Not a range of the table: an empty walk.
-    *first = 1;
-    *stop = 1;
-    page_range_list.ascending = 1;
-    return;
-  }
-  const PageRange& range = page_range_list.ranges[static_cast<std::size_t>(range_index)];
-  int a = text_value(range.first_text);
-  int b = text_value(range.last_text);
-  if (a > page_count) a = page_count;
-  if (b > page_count) b = page_count;
-  *first = a;
-  if (a <= b) {
-    *stop = b + 1;
-    page_range_list.ascending = 1;
-  } else {
-    *stop = b - 1;
-    page_range_list.ascending = 0;
-  }
 }
 
 }  // namespace tessconv

@@ -2,7 +2,7 @@
 // the order written, upwards or downwards.
 #pragma once
 
-#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,22 +20,47 @@ struct PageRange {
   std::string last_text;   // "165536" for an open end
 };
 
-struct PageRangeList {
-  RangeMode range_mode = RangeMode::first_page_only;
-  int range_count = 0;
-  std::vector<PageRange> ranges;  // range_count entries
-  int ascending = 1;
+enum class WalkDirection { ascending, descending };
+
+// The walk of one range over a file: first, first + 1, ... while below `stop` (ascending), or
+// first, first - 1, ... while above it (descending). first == stop is an empty walk.
+struct PageWalk {
+  int first = 1;
+  int stop = 1;
+  WalkDirection direction = WalkDirection::ascending;
+
+  int step() const { return direction == WalkDirection::ascending ? 1 : -1; }
+  bool operator==(const PageWalk&) const = default;
 };
 
-// The selection of the run: set once while the options are parsed, then only `ascending` changes.
-extern PageRangeList page_range_list;
-// Back to first_page_only with no ranges (the state when -mtif is absent).
-void reset_page_range_list();
+// The page selection of a run, a value set once while the options are parsed.
+class PageSelection {
+ public:
+  // The first page only (the selection when -mtif is absent).
+  PageSelection() = default;
 
-// Sets page_range_list from the -mtif value: "all" (exactly, with case) selects every page;
-// any other text is split at commas and its valid items become the ranges, in the order written.
-// 1 when the selection was set; 0 when the text yields no valid range (the list is unchanged).
-int parse_page_ranges(const std::string& text);
+  // The selection of a -mtif value: "all" (exactly, with case) selects every page; any other
+  // text is split at commas and its valid items become the ranges, in the order written.
+  // nullopt when the text yields no valid range.
+  static std::optional<PageSelection> parse(const std::string& text);
+
+  RangeMode mode() const { return mode_; }
+  // The ranges of a page_list, in the order written; empty otherwise.
+  const std::vector<PageRange>& ranges() const { return ranges_; }
+
+  // The number of walks the selection makes over a file: one per range of a page_list, else one.
+  int walk_count() const {
+    return mode_ == RangeMode::page_list ? static_cast<int>(ranges_.size()) : 1;
+  }
+  // Walk `index` (0 .. walk_count() - 1) over a file of `page_count` pages (at least 1).
+  // first_page_only and all_pages ignore `index`; page_list takes range `index`, each end
+  // lowered to page_count when larger. An index outside the ranges gives an empty walk.
+  PageWalk walk(int index, int page_count) const;
+
+ private:
+  RangeMode mode_ = RangeMode::first_page_only;
+  std::vector<PageRange> ranges_;
+};
 
 // Splits `text` at commas into kRangeSlots slots, one item per slot, empty items included. An
 // item keeps its first 511 bytes. After 511 items every further item lands in the last slot and
@@ -49,18 +74,11 @@ int split_range_items(const std::string& text, std::vector<std::string>* range_i
 int parse_range_items(const std::vector<std::string>& range_items, std::vector<PageRange>* ranges,
                       int item_count);
 
-// Drops the spaces (byte 32 only) at both ends. 1, or -1 when nothing was left, in which case
-// the text becomes " " so that check_no_spaces rejects it.
-int trim_spaces(std::string& text);
-// -1 when the text holds a space, else 1.
-int check_no_spaces(const std::string& text);
+// Drops the spaces (byte 32 only) at both ends. False when nothing was left, in which case the
+// text becomes " " so that has_no_spaces rejects it.
+bool trim_spaces(std::string& text);
+bool has_no_spaces(const std::string& text);
 // The decimal value of the text's leading digits; 0 when it does not begin with a digit.
 int text_value(const std::string& text);
-
-// The walk of one range over a file of `page_count` pages (at least 1). first_page_only and
-// all_pages ignore `range_index`; page_list takes range `range_index` (0 .. range_count - 1),
-// each end lowered to page_count when larger. Sets page_range_list.ascending: the caller takes
-// first, first + 1, ... while below *stop (ascending) or first, first - 1, ... while above it.
-void next_range_page(int* first, int* stop, int page_count, int range_index);
 
 }  // namespace tessconv

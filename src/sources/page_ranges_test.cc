@@ -10,22 +10,24 @@ namespace tessconv {
 namespace {
 
 // The pages a TIFF file of `page_count` pages yields, walked the way the page builder walks
-// them: one call per range, then upwards while below the stop page or downwards while above it.
-std::vector<int> selected_pages(int page_count) {
+// them: one walk per range, upwards while below the stop page or downwards while above it.
+std::vector<int> selected_pages(const PageSelection& selection, int page_count) {
   std::vector<int> pages;
-  const bool list = page_range_list.range_mode == RangeMode::page_list;
-  const int calls = list ? page_range_list.range_count : 1;
-  for (int i = 0; i < calls; ++i) {
-    int first = 0;
-    int stop = 0;
-    next_range_page(&first, &stop, page_count, list ? i : -1);
-    if (page_range_list.ascending) {
-      for (int p = first; p < stop; ++p) pages.push_back(p);
+  for (int i = 0; i < selection.walk_count(); ++i) {
+    const PageWalk walk = selection.walk(i, page_count);
+    if (walk.direction == WalkDirection::ascending) {
+      for (int p = walk.first; p < walk.stop; ++p) pages.push_back(p);
     } else {
-      for (int p = first; p > stop; --p) pages.push_back(p);
+      for (int p = walk.first; p > walk.stop; --p) pages.push_back(p);
     }
   }
   return pages;
+}
+
+PageSelection parsed(const std::string& text) {
+  std::optional<PageSelection> selection = PageSelection::parse(text);
+  EXPECT_TRUE(selection.has_value()) << text;
+  return selection.value_or(PageSelection{});
 }
 
 std::vector<int> span(int from, int to) {
@@ -46,21 +48,18 @@ struct WalkCase {
   std::vector<int> pages;
 };
 
-class PageWalk : public ::testing::TestWithParam<WalkCase> {};
+class SelectedPages : public ::testing::TestWithParam<WalkCase> {};
 
-TEST_P(PageWalk, YieldsThePagesInTheWrittenOrder) {
+TEST_P(SelectedPages, YieldsThePagesInTheWrittenOrder) {
   const WalkCase& c = GetParam();
-  reset_page_range_list();
-  if (c.text) {
-    ASSERT_EQ(parse_page_ranges(*c.text), 1) << *c.text;
-  }
-  EXPECT_EQ(selected_pages(c.page_count), c.pages) << c.text.value_or("(no -mtif)");
-  // Every call recomputes its range from the table: a second walk gives the same pages.
-  EXPECT_EQ(selected_pages(c.page_count), c.pages);
+  const PageSelection selection = c.text ? parsed(*c.text) : PageSelection{};
+  EXPECT_EQ(selected_pages(selection, c.page_count), c.pages) << c.text.value_or("(no -mtif)");
+  // Every walk is computed afresh from the ranges: a second walk gives the same pages.
+  EXPECT_EQ(selected_pages(selection, c.page_count), c.pages);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Examples, PageWalk,
+    Examples, SelectedPages,
     ::testing::Values(
         WalkCase{std::nullopt, 20, {1}}, WalkCase{"all", 20, span(1, 20)},
         WalkCase{"all", 1, {1}},
@@ -74,10 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"3\b", 8, {3}}));
 
 TEST(PageRanges, StoresThePageTextsAsWrittenAndTheOpenEnds) {
-  reset_page_range_list();
-  ASSERT_EQ(parse_page_ranges("05, 5-,-3, 2 - 4"), 1);
-  ASSERT_EQ(page_range_list.range_count, 4);
-  const auto& r = page_range_list.ranges;
+  const PageSelection selection = parsed("05, 5-,-3, 2 - 4");
+  ASSERT_EQ(selection.ranges().size(), 4u);
+  EXPECT_EQ(selection.walk_count(), 4);
+  const auto& r = selection.ranges();
   EXPECT_EQ(r[0].first_text, "05");
   EXPECT_EQ(r[0].last_text, "05");
   EXPECT_EQ(r[1].first_text, "5");
@@ -86,7 +85,28 @@ TEST(PageRanges, StoresThePageTextsAsWrittenAndTheOpenEnds) {
   EXPECT_EQ(r[2].last_text, "3");
   EXPECT_EQ(r[3].first_text, "2");
   EXPECT_EQ(r[3].last_text, "4");
-  EXPECT_EQ(page_range_list.range_mode, RangeMode::page_list);
+  EXPECT_EQ(selection.mode(), RangeMode::page_list);
+}
+
+TEST(PageRanges, WalksCarryTheirDirection) {
+  const PageSelection selection = parsed("2-4, 6-3, 9, 1-");
+  const PageWalk walks[] = {{2, 5, WalkDirection::ascending},
+                            {6, 2, WalkDirection::descending},
+                            {7, 8, WalkDirection::ascending},
+                            {1, 8, WalkDirection::ascending}};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(selection.walk(i, 7), walks[i]) << i;
+  EXPECT_EQ(walks[1].step(), -1);
+  // Outside the ranges: an empty walk.
+  EXPECT_EQ(selection.walk(4, 7), (PageWalk{1, 1, WalkDirection::ascending}));
+  EXPECT_EQ(selection.walk(-1, 7), (PageWalk{1, 1, WalkDirection::ascending}));
+
+  EXPECT_EQ(PageSelection{}.walk_count(), 1);
+  EXPECT_EQ(PageSelection{}.walk(0, 7), (PageWalk{1, 2, WalkDirection::ascending}));
+  const PageSelection all = parsed("all");
+  EXPECT_EQ(all.mode(), RangeMode::all_pages);
+  EXPECT_EQ(all.walk_count(), 1);
+  EXPECT_TRUE(all.ranges().empty());
+  EXPECT_EQ(all.walk(0, 7), (PageWalk{1, 8, WalkDirection::ascending}));
 }
 
 TEST(PageRanges, RejectsTextsWithoutAValidRangeAndKeepsTheSelection) {
@@ -96,10 +116,7 @@ TEST(PageRanges, RejectsTextsWithoutAValidRangeAndKeepsTheSelection) {
       "1-0000000002", "\b",
   };
   for (const char* text : rejected) {
-    reset_page_range_list();
-    EXPECT_EQ(parse_page_ranges(text), 0) << "'" << text << "'";
-    EXPECT_EQ(page_range_list.range_mode, RangeMode::first_page_only) << text;
-    EXPECT_EQ(selected_pages(10), std::vector<int>{1}) << text;
+    EXPECT_FALSE(PageSelection::parse(text).has_value()) << "'" << text << "'";
   }
 }
 
@@ -114,10 +131,9 @@ TEST(PageRanges, UsesTheFirst511ItemsAndSendsTheRestToTheLastSlot) {
 
   std::string ones = "1";
   for (int i = 1; i < 600; ++i) ones += ",1";
-  reset_page_range_list();
-  ASSERT_EQ(parse_page_ranges(ones), 1);
-  EXPECT_EQ(page_range_list.range_count, 511);
-  EXPECT_EQ(selected_pages(3), std::vector<int>(511, 1));
+  const PageSelection selection = parsed(ones);
+  EXPECT_EQ(selection.ranges().size(), 511u);
+  EXPECT_EQ(selected_pages(selection, 3), std::vector<int>(511, 1));
 }
 
 TEST(PageRanges, SplitKeepsEmptyItemsAndCutsLongOnes) {
@@ -132,26 +148,24 @@ TEST(PageRanges, SplitKeepsEmptyItemsAndCutsLongOnes) {
   const std::string long_item = "1" + std::string(600, ' ') + "2";
   ASSERT_EQ(split_range_items(long_item, &items), 1);
   EXPECT_EQ(items[0].size(), 511u);
-  reset_page_range_list();
-  ASSERT_EQ(parse_page_ranges(long_item), 1);
-  EXPECT_EQ(selected_pages(4), std::vector<int>{1});
+  EXPECT_EQ(selected_pages(parsed(long_item), 4), std::vector<int>{1});
 }
 
 TEST(PageRanges, TrimAndValueHelpers) {
   struct TrimCase {
     std::string in;
-    int result;
+    bool result;
     std::string out;
   };
-  const TrimCase trims[] = {{"  12 ", 1, "12"}, {"1 2", 1, "1 2"}, {"   ", -1, " "},
-                            {"", -1, " "},      {"\t1", 1, "\t1"}};
+  const TrimCase trims[] = {{"  12 ", true, "12"}, {"1 2", true, "1 2"}, {"   ", false, " "},
+                            {"", false, " "},      {"\t1", true, "\t1"}};
   for (const TrimCase& t : trims) {
     std::string text = t.in;
     EXPECT_EQ(trim_spaces(text), t.result) << "'" << t.in << "'";
     EXPECT_EQ(text, t.out);
   }
-  EXPECT_EQ(check_no_spaces("12"), 1);
-  EXPECT_EQ(check_no_spaces("1 2"), -1);
+  EXPECT_TRUE(has_no_spaces("12"));
+  EXPECT_FALSE(has_no_spaces("1 2"));
   EXPECT_EQ(text_value("05"), 5);
   EXPECT_EQ(text_value("12ab"), 12);
   EXPECT_EQ(text_value("ab12"), 0);

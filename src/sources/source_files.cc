@@ -2,45 +2,27 @@
 
 #include <algorithm>
 
-#include "cli/console.h"
-#include "cli/settings.h"
+#include "sources/ascii.h"
 
 namespace tessconv {
 
-SourceList source_list;
-std::string current_source_path;
-FolderScan folder_scan;
-
-namespace {
-
-// A source whose path does not fit is not converted, and the user is told which one.
-void report_long_source_path(const std::string& path) {
-  static const char* const kText =
-      "\nError:\nSource file path is too long, skip building it.\nSource file name: %s\n";
-  if (status_shown()) console_print(kText, path.c_str());
-  log_write(kText, path.c_str());
-}
-
-}  // namespace
-
-void append_backslash(std::string& path) {
-  const platform::Platform& os = platform::current();
+void append_backslash(std::string& path, const platform::Platform& os) {
   if (path.empty() || !os.is_separator(path.back())) path.push_back(os.separator());
 }
 
-int split_source_list(const std::string& text) {
-  source_list.entries.clear();
+std::vector<std::string> split_source_list(const std::string& text) {
+  std::vector<std::string> entries;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find('/', start);
     if (end == std::string::npos) end = text.size();
     if (end > start) {
-      if (static_cast<int>(source_list.entries.size()) >= kSourceListMax) break;
-      source_list.entries.push_back(text.substr(start, std::min(end - start, kSourceItemMax)));
+      if (static_cast<int>(entries.size()) >= kSourceListMax) break;
+      entries.push_back(text.substr(start, std::min(end - start, kSourceItemMax)));
     }
     start = end + 1;
   }
-  return static_cast<int>(source_list.entries.size());
+  return entries;
 }
 
 int count_source_items(const std::string& text) {
@@ -57,93 +39,89 @@ int count_source_items(const std::string& text) {
   return count;
 }
 
-int next_source_file(int mode) {
-  if (mode == 1) return scan_source_folder(conv_settings.source_folder);
-  while (source_list.next_index < static_cast<int>(source_list.entries.size())) {
-    const std::string& entry = source_list.entries[static_cast<std::size_t>(source_list.next_index)];
-    ++source_list.next_index;
-    std::string path = conv_settings.source_folder + entry;
-    if (!path_fits(path)) {
-      report_long_source_path(path);
-      continue;
-    }
-    current_source_path = std::move(path);
-    return 1;
-  }
-  return 0;
+bool SourceWalk::next() {
+  return config_.source_mode == SourceMode::scan_folder ? next_scanned() : next_listed();
 }
 
-int scan_source_folder(const std::string& folder) {
-  if (folder_scan.phase == FolderScan::Phase::finished) return 0;
-  if (folder_scan.phase == FolderScan::Phase::not_started) {
-    folder_scan.entries.clear();
-    folder_scan.next = 0;
-    if (!platform::current().list_folder(folder, &folder_scan.entries)) {
-      folder_scan.phase = FolderScan::Phase::finished;
-      console_print("\nInvalide folder name!\n");
-      return 0;
-    }
-    folder_scan.phase = FolderScan::Phase::running;
+// A source whose path does not fit is not converted, and the user is told which one.
+bool SourceWalk::take(std::string path) {
+  if (!path_fits(path)) {
+    static const char* const kText =
+        "\nError:\nSource file path is too long, skip building it.\nSource file name: %s\n";
+    reporter_.status(kText, path.c_str());
+    reporter_.log(kText, path.c_str());
+    return false;
   }
-  while (folder_scan.next < folder_scan.entries.size()) {
-    const platform::FolderEntry& entry = folder_scan.entries[folder_scan.next++];
+  current_path_ = std::move(path);
+  return true;
+}
+
+bool SourceWalk::next_listed() {
+  while (next_name_ < config_.source_names.size()) {
+    const std::string& name = config_.source_names[next_name_++];
+    if (take(config_.source_folder + name)) return true;
+  }
+  return false;
+}
+
+bool SourceWalk::next_scanned() {
+  if (phase_ == Phase::finished) return false;
+  if (phase_ == Phase::not_started) {
+    if (!os_.list_folder(config_.source_folder, &entries_)) {
+      phase_ = Phase::finished;
+      reporter_.print("\nInvalide folder name!\n");
+      return false;
+    }
+    phase_ = Phase::running;
+  }
+  while (next_entry_ < entries_.size()) {
+    const platform::FolderEntry& entry = entries_[next_entry_++];
     if (!is_wanted_entry(entry)) continue;
-    std::string path = folder + entry.name;
-    if (!path_fits(path)) {
-      report_long_source_path(path);
-      continue;
-    }
-    folder_scan.last_wanted = entry.name;
-    current_source_path = std::move(path);
-    return 1;
+    if (take(config_.source_folder + entry.name)) return true;
   }
-  folder_scan.phase = FolderScan::Phase::finished;
-  folder_scan.entries.clear();
-  return 0;
+  phase_ = Phase::finished;
+  entries_.clear();
+  return false;
 }
 
-int is_wanted_entry(const platform::FolderEntry& entry) {
-  if (entry.name == "." || entry.name == "..") return 0;
-  if (entry.hidden || entry.system || entry.directory || !entry.regular) return 0;
-  return 1;
+bool is_wanted_entry(const platform::FolderEntry& entry) {
+  if (entry.name == "." || entry.name == "..") return false;
+  return !entry.hidden && !entry.system && !entry.directory && entry.regular;
 }
 
-void reset_source_scan() { folder_scan = FolderScan{}; }
-
-int file_extension(std::string* out, const std::string& path) {
+bool file_extension(std::string* out, const std::string& path) {
   out->clear();
-  if (path.empty()) return 0;
+  if (path.empty()) return false;
   const std::size_t dot = path.rfind('.');
   if (dot != std::string::npos) *out = path.substr(dot + 1);
-  return 1;
+  return true;
 }
 
-int file_name_part(std::string* out, const std::string& path) {
+bool file_name_part(std::string* out, const std::string& path, const platform::Platform& os) {
   out->clear();
-  if (path.empty()) return 0;
-  const platform::Platform& os = platform::current();
+  if (path.empty()) return false;
   std::size_t start = path.size();
   while (start > 0 && !os.is_separator(path[start - 1])) --start;
   *out = path.substr(start);
-  return 1;
+  return true;
 }
 
-int has_tiff_extension(const std::string& path) {
+bool has_tiff_extension(const std::string& path) {
   std::string ext;
   file_extension(&ext, path);
-  for (char& c : ext) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return ext == "tif" || ext == "tiff" ? 1 : 0;
+  return ascii_equal_ignoring_case(ext, "tif") || ascii_equal_ignoring_case(ext, "tiff");
 }
 
-std::string dest_path_for_source(const std::string& path) {
+std::string dest_path_for_source(const std::string& dest_folder, const std::string& path,
+                                 const platform::Platform& os) {
   std::string name;
-  file_name_part(&name, path);
-  return conv_settings.dest_folder + name + ".pdf";
+  file_name_part(&name, path, os);
+  return dest_folder + name + ".pdf";
 }
 
-std::string combined_dest_path() { return conv_settings.dest_folder + conv_settings.dest_file_name; }
+std::string combined_dest_path(const Config& config) {
+  return config.dest_folder + config.dest_file_name;
+}
 
 bool path_fits(const std::string& path) { return path.size() <= kSourcePathMax; }
 

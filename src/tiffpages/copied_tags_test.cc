@@ -47,10 +47,16 @@ void write_pages(const std::string& path, std::uint16_t spp, std::uint16_t photo
   TIFFClose(tif);
 }
 
-int extract(const std::string& source, const std::string& copy) {
-  tiff_info info;
-  count_tiff_pages(source, &info);
-  return extract_tiff_pages(source, copy, &info, 0);
+// Copies every page of `source` into `copy` with `copier`.
+Extraction extract(const std::string& source, const std::string& copy, PageCopier& copier) {
+  platform::Platform& os = platform::current();
+  const std::optional<TiffPageCount> count = count_tiff_pages(os, source);
+  return extract_tiff_pages(os, copier, source, copy, count ? count->pages : 0, {});
+}
+
+Extraction extract(const std::string& source, const std::string& copy) {
+  PageCopier copier;
+  return extract(source, copy, copier);
 }
 
 // A tag of the copied-tag table as text, read with the types libtiff hands it out in.
@@ -167,7 +173,7 @@ TEST_F(CopiedTags, EveryTableTagRoundTrips) {
                 TIFFSetField(t, TIFFTAG_SMAXSAMPLEVALUE, 200.0);
                 TIFFSetField(t, TIFFTAG_STONITS, 400.5);
               }});
-  ASSERT_EQ(extract(source_, copy_), 1);
+  ASSERT_EQ(extract(source_, copy_), Extraction::pages_copied);
 
   TIFF* source = TIFFOpen(source_.c_str(), "r");
   TIFF* copy = TIFFOpen(copy_.c_str(), "r");
@@ -212,7 +218,7 @@ TEST_F(CopiedTags, ColorMapIccProfileAndOneTransferCurveForGrayWithAlpha) {
     TIFFSetField(t, TIFFTAG_TRANSFERFUNCTION, curve.data());
   });
   TIFFClose(tif);
-  ASSERT_EQ(extract(source_, copy_), 1);
+  ASSERT_EQ(extract(source_, copy_), Extraction::pages_copied);
 
   TIFF* copy = TIFFOpen(copy_.c_str(), "r");
   ASSERT_NE(copy, nullptr);
@@ -241,7 +247,7 @@ TEST_F(CopiedTags, OrientationIsKeptForEveryValue) {
     pages.push_back([o](TIFF* t) { TIFFSetField(t, TIFFTAG_ORIENTATION, o); });
   }
   write_pages(source_, 1, PHOTOMETRIC_MINISBLACK, pages);
-  ASSERT_EQ(extract(source_, copy_), 1);
+  ASSERT_EQ(extract(source_, copy_), Extraction::pages_copied);
   for (int o = 1; o <= 8; ++o) {
     EXPECT_EQ(test::page_tag_u16(copy_, o - 1, TIFFTAG_ORIENTATION), o);
   }
@@ -260,7 +266,7 @@ std::string page_number_text(const std::string& path, int index) {
   return text;
 }
 
-TEST_F(CopiedTags, PageNumbersCountOverEveryCopyOfTheProcess) {
+TEST_F(CopiedTags, PageNumbersCountOverEveryCopyOfTheCopier) {
   const std::string second = dir_.file("second.tif");
   test::TiffPageSpec numbered;
   numbered.page_number = 7;
@@ -268,17 +274,17 @@ TEST_F(CopiedTags, PageNumbersCountOverEveryCopyOfTheProcess) {
   ASSERT_TRUE(test::write_tiff(source_, {numbered, unnumbered, numbered}));
   ASSERT_TRUE(test::write_tiff(second, {numbered, numbered}));
 
-  page_number_counter = 0;
-  ASSERT_EQ(extract(source_, copy_), 1);
+  PageCopier copier;
+  ASSERT_EQ(extract(source_, copy_, copier), Extraction::pages_copied);
   const std::string second_copy = dir_.file("second-copy.tif");
-  ASSERT_EQ(extract(second, second_copy), 1);
+  ASSERT_EQ(extract(second, second_copy, copier), Extraction::pages_copied);
 
   EXPECT_EQ(page_number_text(copy_, 0), "0/0");
   EXPECT_EQ(page_number_text(copy_, 1), "none");
   EXPECT_EQ(page_number_text(copy_, 2), "1/0");
   EXPECT_EQ(page_number_text(second_copy, 0), "2/0");
   EXPECT_EQ(page_number_text(second_copy, 1), "3/0");
-  EXPECT_EQ(page_number_counter, 4u);
+  EXPECT_EQ(copier.next_page_number(), 4u);
 }
 
 // InkNames as the copy holds it: the names, and NumberOfInks.
@@ -305,7 +311,7 @@ TEST_F(CopiedTags, InkNamesFollowTheNumberOfInks) {
                 TIFFSetField(t, TIFFTAG_INKNAMES, static_cast<std::uint16_t>(three.size()),
                              three.data());
               }});
-  ASSERT_EQ(extract(source_, copy_), 1);
+  ASSERT_EQ(extract(source_, copy_), Extraction::pages_copied);
   EXPECT_EQ(ink_names_text(copy_), "inks 3 cyan magenta yellow");
 
   const std::string one_source = dir_.file("one.tif");
@@ -317,7 +323,7 @@ TEST_F(CopiedTags, InkNamesFollowTheNumberOfInks) {
                 TIFFSetField(t, TIFFTAG_INKNAMES, static_cast<std::uint16_t>(one.size()),
                              one.data());
               }});
-  ASSERT_EQ(extract(one_source, one_copy), 1);
+  ASSERT_EQ(extract(one_source, one_copy), Extraction::pages_copied);
   EXPECT_EQ(ink_names_text(one_copy), "inks 1 black");
 }
 
@@ -334,7 +340,7 @@ TEST_F(CopiedTags, InkNamesOfAFileWithTooFewInks) {
                test::raw_short(334, {1})};
   page.chunks = {std::vector<std::uint8_t>(24, 0x40)};
   test::write_file(source_, test::raw_tiff({page}));
-  ASSERT_EQ(extract(source_, copy_), 1);
+  ASSERT_EQ(extract(source_, copy_), Extraction::pages_copied);
   EXPECT_EQ(ink_names_text(copy_), ink_names_text(source_));
 }
 
@@ -378,7 +384,7 @@ TEST_F(CopiedTags, NoRowsPerStripOnTheFirstPage) {
     SCOPED_TRACE(c.first_height);
     test::write_file(source_, test::raw_tiff({gray_page(100, c.first_height, false),
                                               gray_page(100, 200, true)}));
-    ASSERT_EQ(extract(source_, copy_), 1);
+    ASSERT_EQ(extract(source_, copy_), Extraction::pages_copied);
     for (int page = 0; page < 2; ++page) {
       TIFF* tif = TIFFOpen(copy_.c_str(), "r");
       ASSERT_NE(tif, nullptr);

@@ -18,7 +18,7 @@ struct LimitCase {
   std::uint32_t width;
   std::uint32_t length;
   std::uint16_t spp;
-  int result;          // of extract_tiff_pages
+  Extraction result;
   int pages_in_copy;   // -1: no copy to look at
 };
 void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
@@ -32,10 +32,12 @@ TEST_P(CopyLimit, PagesAboveTheLimitAreNotCopied) {
     ASSERT_TRUE(test::write_tiff(source_, {page}));
   }
   ASSERT_TRUE(test::append_inflating_page(source_, c.width, c.length, c.spp, 10));
-  tiff_info info;
-  ASSERT_EQ(count_tiff_pages(source_, &info), 1);
-  ASSERT_EQ(info.page_count, c.normal_first_page ? 2 : 1);
-  EXPECT_EQ(extract_tiff_pages(source_, copy_, &info, 0), c.result);
+  platform::Platform& os = platform::current();
+  const std::optional<TiffPageCount> count = count_tiff_pages(os, source_);
+  ASSERT_TRUE(count.has_value());
+  ASSERT_EQ(count->pages, c.normal_first_page ? 2 : 1);
+  PageCopier copier;
+  EXPECT_EQ(extract_tiff_pages(os, copier, source_, copy_, count->pages, {}), c.result);
   if (c.pages_in_copy >= 0) {
     EXPECT_EQ(test::tiff_directory_count(copy_), c.pages_in_copy);
   }
@@ -45,12 +47,14 @@ INSTANTIATE_TEST_SUITE_P(
     Pages, CopyLimit,
     ::testing::Values(
         // 100000 x 100000 x 4 samples: 40 GB from a file of a few kilobytes.
-        LimitCase{"hostile_page_alone", false, 100000, 100000, 4, 0, -1},
-        LimitCase{"hostile_page_after_a_normal_one", true, 100000, 100000, 4, 1, 1},
+        LimitCase{"hostile_page_alone", false, 100000, 100000, 4, Extraction::nothing_copied, -1},
+        LimitCase{"hostile_page_after_a_normal_one", true, 100000, 100000, 4,
+                  Extraction::pages_copied, 1},
         // Just above the limit by its length alone.
-        LimitCase{"one_row_too_many", false, 16384, kMaxCopiedPageBytes / 16384 / 4 + 1, 4, 0, -1},
+        LimitCase{"one_row_too_many", false, 16384, kMaxCopiedPageBytes / 16384 / 4 + 1, 4,
+                  Extraction::nothing_copied, -1},
         // The same kind of page within the limit is copied whole.
-        LimitCase{"within_the_limit", true, 4000, 300, 4, 1, 2}),
+        LimitCase{"within_the_limit", true, 4000, 300, 4, Extraction::pages_copied, 2}),
     [](const auto& param_info) { return param_info.param.name; });
 
 }  // namespace

@@ -59,10 +59,7 @@ TiffPageSpec page_in(const Layout& layout, std::uint32_t width, std::uint32_t he
 
 std::ostream& operator<<(std::ostream& os, const Pairing& p) { return os << p.name; }
 
-class CopyPairings : public testing::TestWithParam<Pairing> {
- protected:
-  test::ScopedShowStatus quiet_{"0"};
-};
+class CopyPairings : public testing::TestWithParam<Pairing> {};
 
 // Sizes that are not multiples of any tile size used, so edge tiles are clipped on both sides.
 TEST_P(CopyPairings, CopyDecodesToTheSourceSamplesInTheFirstPagesLayout) {
@@ -73,9 +70,9 @@ TEST_P(CopyPairings, CopyDecodesToTheSourceSamplesInTheFirstPagesLayout) {
   ASSERT_TRUE(test::write_tiff(source, {page_in(c.first, 61, 45, c.bits, c.spp),
                                         page_in(c.later, 53, 37, c.bits, c.spp)}));
 
-  tiff_info info;
-  info.page_count = 2;
-  ASSERT_EQ(extract_tiff_pages(source, copy, &info, 0), 1);
+  PageCopier copier;
+  ASSERT_EQ(extract_tiff_pages(platform::current(), copier, source, copy, 2, {}),
+            Extraction::pages_copied);
   ASSERT_EQ(test::tiff_page_count(copy), 2);
   for (int page = 0; page < 2; ++page) {
     SCOPED_TRACE(page);
@@ -93,16 +90,13 @@ TEST_P(CopyPairings, CopyDecodesToTheSourceSamplesInTheFirstPagesLayout) {
     EXPECT_TRUE(to.samples == from.samples) << "samples differ";
   }
 
-  // The table picks the expected routine for the later page (copy_state still holds the
-  // decisions of the file's first page).
+  // The table picks the expected routine for the later page (the copier's layout is still the
+  // one the file's first page decided).
   TIFF* in = TIFFOpen(source.c_str(), "r");
-  TIFF* out = TIFFOpen(dir.file("scratch.tif").c_str(), "w");
   ASSERT_NE(in, nullptr);
-  ASSERT_NE(out, nullptr);
   ASSERT_TRUE(TIFFSetDirectory(in, 1));
-  EXPECT_TRUE(pick_copy_routine(in, out, c.bits, c.spp) == c.routine);
+  EXPECT_TRUE(pick_copy_routine(in, copier.layout(), c.bits, c.spp) == c.routine);
   TIFFClose(in);
-  TIFFClose(out);
 }
 
 constexpr CopyRoutine rows(CopyFn f) { return {f, nullptr, nullptr}; }

@@ -5,7 +5,6 @@
 
 #include "tiffpages/copy_routines.h"
 #include "tiffpages/page_buffer_copy.h"
-#include "tiffpages/page_copier.h"
 
 namespace tessconv {
 namespace {
@@ -60,7 +59,7 @@ const std::array<PickRow, 17> kPickTable{{
 
 // Whether the source's strips or tiles are the destination's, so that they can be passed on
 // whole.
-bool chunks_match(TIFF* in, bool in_tiled, bool out_tiled) {
+bool chunks_match(TIFF* in, const CopyLayout& layout, bool in_tiled, bool out_tiled) {
   std::uint32_t width = 0;
   std::uint32_t length = 0;
   TIFFGetField(in, TIFFTAG_IMAGEWIDTH, &width);
@@ -68,33 +67,34 @@ bool chunks_match(TIFF* in, bool in_tiled, bool out_tiled) {
   if (!in_tiled && !out_tiled) {
     std::uint32_t rows_per_strip = 4294967295u;
     TIFFGetField(in, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
-    return rows_per_strip == copy_state.out_rows_per_strip;
+    return rows_per_strip == layout.out_rows_per_strip;
   }
   std::uint32_t tile_width = width;
   std::uint32_t tile_length = length;
   TIFFGetField(in, TIFFTAG_TILEWIDTH, &tile_width);
   TIFFGetField(in, TIFFTAG_TILELENGTH, &tile_length);
   if (out_tiled) {
-    return tile_width == copy_state.out_tile_width && tile_length == copy_state.out_tile_length;
+    return tile_width == layout.out_tile_width && tile_length == layout.out_tile_length;
   }
-  return tile_width == width && tile_length == copy_state.out_rows_per_strip;
+  return tile_width == width && tile_length == layout.out_rows_per_strip;
 }
 
 }  // namespace
 
-CopyRoutine pick_copy_routine(TIFF* in, TIFF* /*out*/, std::uint16_t bits, std::uint16_t spp) {
+CopyRoutine pick_copy_routine(TIFF* in, const CopyLayout& layout, std::uint16_t bits,
+                              std::uint16_t spp) {
   std::uint16_t in_planar = PLANARCONFIG_CONTIG;
   TIFFGetFieldDefaulted(in, TIFFTAG_PLANARCONFIG, &in_planar);
-  if (in_planar != copy_state.out_planar_config && bits != 8 && spp > 1) {
+  if (in_planar != layout.out_planar_config && bits != 8 && spp > 1) {
     std::fprintf(stderr, "%s: Cannot handle different planar configuration w/ bits/sample != 8\n",
                  TIFFFileName(in));
     return {};
   }
   const bool in_tiled = TIFFIsTiled(in) != 0;
-  const bool out_tiled = copy_state.out_tiled == 1;
-  const bool matched = chunks_match(in, in_tiled, out_tiled);
+  const bool out_tiled = layout.out_tiled == 1;
+  const bool matched = chunks_match(in, layout, in_tiled, out_tiled);
   for (const PickRow& row : kPickTable) {
-    if (row.in_planar == in_planar && row.out_planar == copy_state.out_planar_config &&
+    if (row.in_planar == in_planar && row.out_planar == layout.out_planar_config &&
         row.in_tiled == in_tiled && row.out_tiled == out_tiled &&
         (row.chunks == any_chunks || (row.chunks == chunk_match) == matched)) {
       return row.routine;
@@ -104,9 +104,9 @@ CopyRoutine pick_copy_routine(TIFF* in, TIFF* /*out*/, std::uint16_t bits, std::
   return {};
 }
 
-int run_copy_routine(const CopyRoutine& routine, TIFF* in, TIFF* out, std::uint32_t length,
-                     std::uint32_t width, std::uint16_t spp) {
-  if (routine.copy != nullptr) return routine.copy(in, out, length, width, spp);
+int run_copy_routine(const CopyRoutine& routine, TIFF* in, TIFF* out, const CopyLayout& layout,
+                     std::uint32_t length, std::uint32_t width, std::uint16_t spp) {
+  if (routine.copy != nullptr) return routine.copy(in, out, layout, length, width, spp);
   if (routine.gather == nullptr || routine.scatter == nullptr) return 0;
   return copy_via_page_buffer(in, out, routine.gather, routine.scatter, length, width, spp);
 }

@@ -12,10 +12,13 @@
 #include <cstdint>
 #include <span>
 
+#include "tiffpages/copy_layout.h"
+
 namespace tessconv {
 
-using CopyFn = int (*)(TIFF* in, TIFF* out, std::uint32_t length, std::uint32_t width,
-                       std::uint16_t spp);
+// A routine that moves the page by rows or strips into the destination laid out as `layout`.
+using CopyFn = int (*)(TIFF* in, TIFF* out, const CopyLayout& layout, std::uint32_t length,
+                       std::uint32_t width, std::uint16_t spp);
 // Fills the page buffer (contiguous rows of all samples) from the source.
 using GatherStep = int (*)(TIFF* in, std::span<std::uint8_t> page, std::uint32_t length,
                            std::uint32_t width, std::uint16_t spp);
@@ -34,26 +37,27 @@ struct CopyRoutine {
   bool operator==(const CopyRoutine&) const = default;
 };
 
-// Picks the routine for the current source page against the destination decided in copy_state.
-// None when the planar configurations differ at other than 8 bits per sample with more than
-// one sample (the message goes to standard error), or when no routine fits.
-CopyRoutine pick_copy_routine(TIFF* in, TIFF* out, std::uint16_t bits, std::uint16_t spp);
-int run_copy_routine(const CopyRoutine& routine, TIFF* in, TIFF* out, std::uint32_t length,
-                     std::uint32_t width, std::uint16_t spp);
+// Picks the routine for the current source page against the destination's `layout`. None when
+// the planar configurations differ at other than 8 bits per sample with more than one sample
+// (the message goes to standard error), or when no routine fits.
+CopyRoutine pick_copy_routine(TIFF* in, const CopyLayout& layout, std::uint16_t bits,
+                              std::uint16_t spp);
+int run_copy_routine(const CopyRoutine& routine, TIFF* in, TIFF* out, const CopyLayout& layout,
+                     std::uint32_t length, std::uint32_t width, std::uint16_t spp);
 
 // Whole encoded strips decoded and re-encoded one by one: both sides contiguous strips of the
 // same rows per strip.
-int copy_whole_strips(TIFF* in, TIFF* out, std::uint32_t length, std::uint32_t width,
-                      std::uint16_t spp);
+int copy_whole_strips(TIFF* in, TIFF* out, const CopyLayout& layout,
+                      std::uint32_t length, std::uint32_t width, std::uint16_t spp);
 
 // Row routines (TIFFReadScanline / TIFFWriteScanline).
-int copy_rows_contig(TIFF* in, TIFF* out, std::uint32_t length, std::uint32_t width,
-                     std::uint16_t spp);
-int copy_rows_separate(TIFF* in, TIFF* out, std::uint32_t length, std::uint32_t width,
-                       std::uint16_t spp);
-int copy_rows_contig_to_separate(TIFF* in, TIFF* out, std::uint32_t length, std::uint32_t width,
-                                 std::uint16_t spp);
-int copy_rows_separate_to_contig(TIFF* in, TIFF* out, std::uint32_t length, std::uint32_t width,
-                                 std::uint16_t spp);
+int copy_rows_contig(TIFF* in, TIFF* out, const CopyLayout& layout,
+                     std::uint32_t length, std::uint32_t width, std::uint16_t spp);
+int copy_rows_separate(TIFF* in, TIFF* out, const CopyLayout& layout,
+                       std::uint32_t length, std::uint32_t width, std::uint16_t spp);
+int copy_rows_contig_to_separate(TIFF* in, TIFF* out, const CopyLayout& layout,
+                                 std::uint32_t length, std::uint32_t width, std::uint16_t spp);
+int copy_rows_separate_to_contig(TIFF* in, TIFF* out, const CopyLayout& layout,
+                                 std::uint32_t length, std::uint32_t width, std::uint16_t spp);
 
 }  // namespace tessconv

@@ -27,7 +27,6 @@ std::ostream& operator<<(std::ostream& os, const OjpegFile& f) { return os << f.
 
 class OjpegCorpus : public testing::TestWithParam<OjpegFile> {
  protected:
-  test::ScopedShowStatus quiet_{"0"};
   test::TempDir dir_;
 };
 
@@ -37,17 +36,17 @@ TEST_P(OjpegCorpus, EveryPageIsCopiedWholeAndShowsTheSourcePixels) {
   const std::string source = test::corpus_dir() + "/ojpeg/" + f.name;
   const std::string copy = dir_.file("copy.tif");
 
-  tiff_info info;
-  info.page_count = 0;
-  info.old_jpeg = -1;
-  ASSERT_EQ(count_tiff_pages(source, &info), 1);
-  EXPECT_EQ(info.page_count, f.pages);
-  EXPECT_EQ(info.old_jpeg, 2);
+  platform::Platform& os = platform::current();
+  const std::optional<TiffPageCount> count = count_tiff_pages(os, source);
+  ASSERT_TRUE(count.has_value());
+  EXPECT_EQ(count->pages, f.pages);
+  EXPECT_TRUE(count->has_old_jpeg);
 
   testing::internal::CaptureStderr();
-  const int result = extract_tiff_pages(source, copy, &info, 0);
+  PageCopier copier;
+  const Extraction result = extract_tiff_pages(os, copier, source, copy, count->pages, {});
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(result, Extraction::pages_copied);
   EXPECT_EQ(err, f.planar_message
                      ? source + ": Cannot handle different planar configuration w/ bits/sample != 8\n"
                      : "");
@@ -102,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
 // last), and never into a copy longer than its source.
 TEST(CorpusSweep, EveryFileIsCountedAndMultiPageFilesExtracted) {
   TESSCONV_REQUIRE_CORPUS();
-  test::ScopedShowStatus quiet("0");
+  platform::Platform& os = platform::current();
+  PageCopier copier;
   test::TempDir dir;
   int files = 0;
   testing::internal::CaptureStderr();
@@ -111,21 +111,16 @@ TEST(CorpusSweep, EveryFileIsCountedAndMultiPageFilesExtracted) {
     const std::string path = entry.path().string();
     SCOPED_TRACE(path);
     ++files;
-    tiff_info info;
-    info.page_count = 0;
-    info.old_jpeg = -1;
-    const int counted = count_tiff_pages(path, &info);
-    if (counted == 0) {
-      EXPECT_EQ(info.old_jpeg, -1);
-      continue;
-    }
-    EXPECT_GE(info.page_count, 1);
-    if (info.page_count < 2) continue;
+    const std::optional<TiffPageCount> count = count_tiff_pages(os, path);
+    if (!count) continue;
+    EXPECT_GE(count->pages, 1);
+    if (count->pages < 2) continue;
     const std::string copy = dir.file("copy-" + std::to_string(files) + ".tif");
-    const int result = extract_tiff_pages(path, copy, &info, 0);
-    EXPECT_TRUE(result == 0 || result == 1) << result;
-    if (result == 1) {
-      EXPECT_LE(test::tiff_directory_count(copy), info.page_count);
+    const Extraction result = extract_tiff_pages(os, copier, path, copy, count->pages, {});
+    EXPECT_TRUE(result == Extraction::nothing_copied || result == Extraction::pages_copied)
+        << static_cast<int>(result);
+    if (result == Extraction::pages_copied) {
+      EXPECT_LE(test::tiff_directory_count(copy), count->pages);
     }
   }
   testing::internal::GetCapturedStderr();

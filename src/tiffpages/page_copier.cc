@@ -8,11 +8,6 @@
 
 namespace tessconv {
 
-CopyState copy_state;
-std::uint32_t page_number_counter = 0;
-
-void reset_copy_state() { copy_state = CopyState{}; }
-
 namespace {
 
 // A page whose samples need more than kMaxCopiedPageBytes is not copied (copy_buffers.h).
@@ -158,20 +153,20 @@ void copy_orientation(TIFF* in, TIFF* out) {
   TIFFSetField(out, TIFFTAG_ORIENTATION, orientation);
 }
 
-void set_tiles(TIFF* in, TIFF* out) {
-  if (copy_state.out_tile_width == kUndecided32) {
-    TIFFGetField(in, TIFFTAG_TILEWIDTH, &copy_state.out_tile_width);
+void set_tiles(TIFF* in, TIFF* out, CopyLayout& layout) {
+  if (layout.out_tile_width == kUndecided32) {
+    TIFFGetField(in, TIFFTAG_TILEWIDTH, &layout.out_tile_width);
   }
-  if (copy_state.out_tile_length == kUndecided32) {
-    TIFFGetField(in, TIFFTAG_TILELENGTH, &copy_state.out_tile_length);
+  if (layout.out_tile_length == kUndecided32) {
+    TIFFGetField(in, TIFFTAG_TILELENGTH, &layout.out_tile_length);
   }
-  TIFFDefaultTileSize(out, &copy_state.out_tile_width, &copy_state.out_tile_length);
-  TIFFSetField(out, TIFFTAG_TILEWIDTH, copy_state.out_tile_width);
-  TIFFSetField(out, TIFFTAG_TILELENGTH, copy_state.out_tile_length);
+  TIFFDefaultTileSize(out, &layout.out_tile_width, &layout.out_tile_length);
+  TIFFSetField(out, TIFFTAG_TILEWIDTH, layout.out_tile_width);
+  TIFFSetField(out, TIFFTAG_TILELENGTH, layout.out_tile_length);
 }
 
-void set_strips(TIFF* in, TIFF* out, std::uint32_t length) {
-  std::uint32_t& rows_per_strip = copy_state.out_rows_per_strip;
+void set_strips(TIFF* in, TIFF* out, CopyLayout& layout, std::uint32_t length) {
+  std::uint32_t& rows_per_strip = layout.out_rows_per_strip;
   if (rows_per_strip == 0) {
     if (!TIFFGetField(in, TIFFTAG_ROWSPERSTRIP, &rows_per_strip)) {
       rows_per_strip = TIFFDefaultStripSize(out, 0);
@@ -183,13 +178,13 @@ void set_strips(TIFF* in, TIFF* out, std::uint32_t length) {
   TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, rows_per_strip);
 }
 
-void set_planar_config(TIFF* in, TIFF* out) {
-  if (copy_state.out_planar_config == kUndecidedPlanar) {
-    if (TIFFGetField(in, TIFFTAG_PLANARCONFIG, &copy_state.out_planar_config)) {
-      TIFFSetField(out, TIFFTAG_PLANARCONFIG, copy_state.out_planar_config);
+void set_planar_config(TIFF* in, TIFF* out, CopyLayout& layout) {
+  if (layout.out_planar_config == kUndecidedPlanar) {
+    if (TIFFGetField(in, TIFFTAG_PLANARCONFIG, &layout.out_planar_config)) {
+      TIFFSetField(out, TIFFTAG_PLANARCONFIG, layout.out_planar_config);
     }
   } else {
-    TIFFSetField(out, TIFFTAG_PLANARCONFIG, copy_state.out_planar_config);
+    TIFFSetField(out, TIFFTAG_PLANARCONFIG, layout.out_planar_config);
   }
 }
 
@@ -215,13 +210,14 @@ void copy_ink_names(TIFF* in, TIFF* out) {
   TIFFSetField(out, TIFFTAG_INKNAMES, static_cast<std::uint16_t>(length), names);
 }
 
-void number_page(TIFF* in, TIFF* out) {
+// A page that carries a PageNumber gets the copier's next number, and a total of 0 (unknown).
+void number_page(TIFF* in, TIFF* out, std::uint32_t& next_number) {
   std::uint16_t number = 0;
   std::uint16_t total = 0;
   if (TIFFGetField(in, TIFFTAG_PAGENUMBER, &number, &total)) {
-    TIFFSetField(out, TIFFTAG_PAGENUMBER, static_cast<std::uint16_t>(page_number_counter),
+    TIFFSetField(out, TIFFTAG_PAGENUMBER, static_cast<std::uint16_t>(next_number),
                  static_cast<std::uint16_t>(0));
-    ++page_number_counter;
+    ++next_number;
   }
 }
 
@@ -260,7 +256,7 @@ void copy_tag_value(TIFF* in, TIFF* out, std::uint32_t tag, std::uint16_t count,
   }
 }
 
-int copy_tiff_image(TIFF* in, TIFF* out) {
+bool PageCopier::copy_page(TIFF* in, TIFF* out) {
   // Missing tags read as libtiff's defaults for them.
   std::uint32_t width = 0;
   std::uint32_t length = 0;
@@ -277,34 +273,34 @@ int copy_tiff_image(TIFF* in, TIFF* out) {
     TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, spp);
   }
 
-  TIFFSetField(out, TIFFTAG_COMPRESSION, copy_state.out_compression);
+  TIFFSetField(out, TIFFTAG_COMPRESSION, layout_.out_compression);
   copy_tag_value(in, out, TIFFTAG_PHOTOMETRIC, 1, TIFF_SHORT);
   copy_tag_value(in, out, TIFFTAG_FILLORDER, 1, TIFF_SHORT);
   copy_orientation(in, out);
 
-  if (copy_state.out_tiled == -1) copy_state.out_tiled = TIFFIsTiled(in) ? 1 : 0;
-  if (copy_state.out_tiled == 1) {
-    set_tiles(in, out);
+  if (layout_.out_tiled == -1) layout_.out_tiled = TIFFIsTiled(in) ? 1 : 0;
+  if (layout_.out_tiled == 1) {
+    set_tiles(in, out, layout_);
   } else {
-    set_strips(in, out, length);
+    set_strips(in, out, layout_, length);
   }
-  set_planar_config(in, out);
+  set_planar_config(in, out, layout_);
 
   if (spp <= 4) copy_tag_value(in, out, TIFFTAG_TRANSFERFUNCTION, 4, TIFF_SHORT);
   copy_tag_value(in, out, TIFFTAG_COLORMAP, 4, TIFF_SHORT);
   copy_icc_profile(in, out);
   copy_ink_names(in, out);
-  number_page(in, out);
+  number_page(in, out, next_page_number_);
   for (const CopiedTag& t : copied_tags) copy_tag_value(in, out, t.tag, t.count, t.type);
 
-  if (exceeds_page_limit(in, width, length, bits, spp)) return 0;
-  const CopyRoutine routine = pick_copy_routine(in, out, bits, spp);
-  if (!routine) return 0;
+  if (exceeds_page_limit(in, width, length, bits, spp)) return false;
+  const CopyRoutine routine = pick_copy_routine(in, layout_, bits, spp);
+  if (!routine) return false;
   // Subsampled YCbCr cannot be read by rows; unless its strips pass whole, it goes as RGB.
   if (routine.copy != copy_whole_strips && is_subsampled_ycbcr(in)) {
-    return copy_page_as_rgb(in, out, length, width);
+    return copy_page_as_rgb(in, out, layout_, length, width) != 0;
   }
-  return run_copy_routine(routine, in, out, length, width, spp);
+  return run_copy_routine(routine, in, out, layout_, length, width, spp) != 0;
 }
 
 }  // namespace tessconv

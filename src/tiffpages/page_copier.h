@@ -11,32 +11,35 @@
 #include <array>
 #include <cstdint>
 
+#include "tiffpages/copy_layout.h"
+
 namespace tessconv {
 
-// The copier's choices for one source file. reset_copy_state() before the file's first page;
-// the first page fills the undecided fields and every later page of the file uses them.
-struct CopyState {
-  std::uint16_t out_compression = COMPRESSION_PACKBITS;
-  std::int32_t out_tiled = -1;                 // 1 tiles, 0 strips, -1 undecided
-  std::uint16_t out_planar_config = 65535;     // 1 contiguous, 2 separate, 65535 undecided
-  std::uint32_t out_rows_per_strip = 0;        // 0 undecided
-  std::uint32_t out_tile_width = 4294967295u;  // 4294967295 undecided
-  std::uint32_t out_tile_length = 4294967295u;
+// Copies pages into copies, one source file after another. It holds what outlives a page: the
+// layout the current file's first page decided, and the number the next copied page that
+// carries a PageNumber tag gets. That numbering runs on over every copy made with the same
+// copier; the converter keeps one copier for its whole run.
+class PageCopier {
+ public:
+  // Forgets the previous file's layout: the next page copied decides it anew. Called before
+  // a file's first page.
+  void start_file() { layout_ = CopyLayout{}; }
+
+  // Copies the current page of `in` into the current directory of `out` (which the caller then
+  // finishes with TIFFWriteDirectory): its geometry and samples, PackBits compression, its
+  // Orientation as it stands (the raster is copied unturned), and the tags listed below.
+  // True when the tags and all pixel data were copied; false otherwise, with the destination
+  // page's tags set but its pixel data incomplete.
+  bool copy_page(TIFF* in, TIFF* out);
+
+  const CopyLayout& layout() const { return layout_; }
+  // The PageNumber the next numbered page gets (0 for the first of the copier's life).
+  std::uint32_t next_page_number() const { return next_page_number_; }
+
+ private:
+  CopyLayout layout_;
+  std::uint32_t next_page_number_ = 0;
 };
-
-extern CopyState copy_state;
-void reset_copy_state();
-
-// Numbers the copied pages that carry a PageNumber tag, over every copy the process writes;
-// never reset by the copier.
-extern std::uint32_t page_number_counter;
-
-// Copies the current page of `in` into the current directory of `out` (which the caller then
-// finishes with TIFFWriteDirectory): its geometry and samples, PackBits compression, its
-// Orientation as it stands (the raster is copied unturned), and the tags listed below.
-// 1 when the tags and all pixel data were copied; 0 otherwise, with the destination page's
-// tags set but its pixel data incomplete.
-int copy_tiff_image(TIFF* in, TIFF* out);
 
 // A tag copied as it stands; count 65535 stands for a variable count.
 struct CopiedTag {

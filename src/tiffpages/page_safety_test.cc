@@ -23,10 +23,9 @@ std::vector<std::uint8_t> pattern(std::size_t size, unsigned seed) {
 
 class PageSafety : public testing::Test, protected test::CopyFiles {
  protected:
-  int extract(int pages) {
-    tiff_info info;
-    info.page_count = pages;
-    return extract_tiff_pages(source_, copy_, &info, 0);
+  Extraction extract(int pages) {
+    PageCopier copier;
+    return extract_tiff_pages(platform::current(), copier, source_, copy_, pages, {});
   }
   void expect_same_page(int page) {
     SCOPED_TRACE(page);
@@ -53,7 +52,7 @@ TEST_F(PageSafety, MissingBitsAndSamplesReadAsOneBitOneSample) {
     return p;
   };
   test::write_file(source_, test::raw_tiff({page(3, 1), page(2, 5)}));
-  ASSERT_EQ(extract(2), 1);
+  ASSERT_EQ(extract(2), Extraction::pages_copied);
   ASSERT_EQ(test::tiff_directory_count(copy_), 2);
   expect_same_page(0);
   expect_same_page(1);
@@ -65,9 +64,10 @@ TEST_F(PageSafety, MissingBitsAndSamplesReadAsOneBitOneSample) {
 TEST_F(PageSafety, TilesThatDoNotStartOnAByte) {
   struct Case {
     std::uint16_t bits;
-    int result;
+    Extraction result;
   };
-  for (const Case& c : {Case{8, 1}, Case{1, 0}}) {
+  for (const Case& c :
+       {Case{8, Extraction::pages_copied}, Case{1, Extraction::nothing_copied}}) {
     SCOPED_TRACE(c.bits);
     const std::size_t tile_bytes = c.bits == 8 ? 17 * 16 : 3 * 16;
     test::RawPage page;
@@ -81,7 +81,7 @@ TEST_F(PageSafety, TilesThatDoNotStartOnAByte) {
     test::write_file(source_, test::raw_tiff({page, page}));
     test::LibtiffReports reports;
     EXPECT_EQ(extract(2), c.result);
-    if (c.result == 1) {
+    if (c.result == Extraction::pages_copied) {
       expect_same_page(0);
       expect_same_page(1);
     } else {
@@ -119,7 +119,7 @@ TEST_F(PageSafety, SubByteSamplesInSeparateTiledPlanesAreRefused) {
   TIFFClose(tif);
 
   test::LibtiffReports reports;
-  EXPECT_EQ(extract(2), 1);
+  EXPECT_EQ(extract(2), Extraction::pages_copied);
   EXPECT_EQ(test::tiff_directory_count(copy_), 1);
   EXPECT_TRUE(reports.has_error("Error, can't copy separate planes of 4-bit samples"));
 }
@@ -145,7 +145,7 @@ TEST_F(PageSafety, APageTooLargeForThePageBufferIsRefused) {
   test::write_file(source_, test::raw_tiff({first, huge}));
 
   test::LibtiffReports reports;
-  EXPECT_EQ(extract(2), 1);
+  EXPECT_EQ(extract(2), Extraction::pages_copied);
   EXPECT_EQ(test::tiff_directory_count(copy_), 1);
   EXPECT_TRUE(reports.has_error("too large to copy"));
 }

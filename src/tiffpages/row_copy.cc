@@ -7,7 +7,6 @@
 #include "tiffpages/copy_buffers.h"
 #include "tiffpages/copy_checks.h"
 #include "tiffpages/copy_routines.h"
-#include "tiffpages/page_copier.h"
 #include "tiffpages/sample_blocks.h"
 
 namespace tessconv {
@@ -46,8 +45,8 @@ std::size_t splittable_sample_bytes(TIFF* in, std::uint32_t width, std::uint16_t
 
 }  // namespace
 
-int copy_whole_strips(TIFF* in, TIFF* out, std::uint32_t length, std::uint32_t /*width*/,
-                      std::uint16_t /*spp*/) {
+int copy_whole_strips(TIFF* in, TIFF* out, const CopyLayout& layout,
+                      std::uint32_t length, std::uint32_t /*width*/, std::uint16_t /*spp*/) {
   const std::size_t strip_size = as_size(TIFFStripSize(in));
   CopyBuffer strip_buffer;
   if (!strip_buffer.allocate(strip_size)) {
@@ -56,7 +55,7 @@ int copy_whole_strips(TIFF* in, TIFF* out, std::uint32_t length, std::uint32_t /
     return 0;
   }
   const std::uint32_t strips = TIFFNumberOfStrips(in);
-  const std::uint32_t rows_per_strip = copy_state.out_rows_per_strip;
+  const std::uint32_t rows_per_strip = layout.out_rows_per_strip;
   std::uint64_t first_row = 0;
   for (std::uint32_t strip = 0; strip < strips && first_row < length; ++strip) {
     std::size_t count = strip_size;
@@ -85,8 +84,8 @@ int copy_whole_strips(TIFF* in, TIFF* out, std::uint32_t length, std::uint32_t /
   return 1;
 }
 
-int copy_rows_contig(TIFF* in, TIFF* out, std::uint32_t length, std::uint32_t /*width*/,
-                     std::uint16_t /*spp*/) {
+int copy_rows_contig(TIFF* in, TIFF* out, const CopyLayout& /*layout*/,
+                     std::uint32_t length, std::uint32_t /*width*/, std::uint16_t /*spp*/) {
   CopyBuffer row_buffer;
   if (!allocate_row_buffer(in, out, &row_buffer)) return 0;
   for (std::uint32_t row = 0; row < length; ++row) {
@@ -97,8 +96,8 @@ int copy_rows_contig(TIFF* in, TIFF* out, std::uint32_t length, std::uint32_t /*
   return 1;
 }
 
-int copy_rows_separate(TIFF* in, TIFF* out, std::uint32_t length, std::uint32_t /*width*/,
-                       std::uint16_t spp) {
+int copy_rows_separate(TIFF* in, TIFF* out, const CopyLayout& /*layout*/,
+                       std::uint32_t length, std::uint32_t /*width*/, std::uint16_t spp) {
   CopyBuffer row_buffer;
   if (!allocate_row_buffer(in, out, &row_buffer)) return 0;
   for (std::uint16_t s = 0; s < spp; ++s) {
@@ -111,10 +110,10 @@ int copy_rows_separate(TIFF* in, TIFF* out, std::uint32_t length, std::uint32_t 
   return 1;
 }
 
-int copy_rows_contig_to_separate(TIFF* in, TIFF* out, std::uint32_t length, std::uint32_t width,
-                                 std::uint16_t spp) {
+int copy_rows_contig_to_separate(TIFF* in, TIFF* out, const CopyLayout& layout,
+                                 std::uint32_t length, std::uint32_t width, std::uint16_t spp) {
   // With one sample the plane is the row itself, whatever its bits per sample.
-  if (spp <= 1) return copy_rows_contig(in, out, length, width, spp);
+  if (spp <= 1) return copy_rows_contig(in, out, layout, length, width, spp);
   const std::size_t sample_bytes = splittable_sample_bytes(in, width, spp, in, out);
   if (sample_bytes == 0) return 0;
   CopyBuffer source_row;
@@ -134,9 +133,9 @@ int copy_rows_contig_to_separate(TIFF* in, TIFF* out, std::uint32_t length, std:
   return 1;
 }
 
-int copy_rows_separate_to_contig(TIFF* in, TIFF* out, std::uint32_t length, std::uint32_t width,
-                                 std::uint16_t spp) {
-  if (spp <= 1) return copy_rows_contig(in, out, length, width, spp);
+int copy_rows_separate_to_contig(TIFF* in, TIFF* out, const CopyLayout& layout,
+                                 std::uint32_t length, std::uint32_t width, std::uint16_t spp) {
+  if (spp <= 1) return copy_rows_contig(in, out, layout, length, width, spp);
   const std::size_t sample_bytes = splittable_sample_bytes(in, width, spp, out, in);
   if (sample_bytes == 0) return 0;
   CopyBuffer plane_row;

@@ -10,7 +10,6 @@ namespace tessconv {
 namespace {
 
 TEST(ShortStrips, AreNotCopiedFromBeyondTheirByteCounts) {
-  test::ScopedShowStatus quiet{"0"};
   test::TempDir dir;
   // 8 x 4 grey in two strips of two rows (16 bytes each), stored as 10 bytes each: read past its
   // count, the first strip would take the second strip's bytes.
@@ -21,9 +20,12 @@ TEST(ShortStrips, AreNotCopiedFromBeyondTheirByteCounts) {
   page.chunks = {std::vector<std::uint8_t>(10, 0x11), std::vector<std::uint8_t>(10, 0x22)};
   const std::string source = dir.file("short.tif");
   test::write_file(source, test::raw_tiff({page, page}));
-  tiff_info info;
-  ASSERT_EQ(count_tiff_pages(source, &info), 1);
-  EXPECT_EQ(extract_tiff_pages(source, dir.file("copy.tif"), &info, 0), 0);
+  platform::Platform& os = platform::current();
+  const std::optional<TiffPageCount> count = count_tiff_pages(os, source);
+  ASSERT_TRUE(count.has_value());
+  PageCopier copier;
+  EXPECT_EQ(extract_tiff_pages(os, copier, source, dir.file("copy.tif"), count->pages, {}),
+            Extraction::nothing_copied);
 }
 
 }  // namespace

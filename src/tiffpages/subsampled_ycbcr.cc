@@ -5,14 +5,13 @@
 #include "tiffpages/copy_buffers.h"
 #include "tiffpages/copy_checks.h"
 #include "tiffpages/page_buffer_copy.h"
-#include "tiffpages/page_copier.h"
 
 namespace tessconv {
 namespace {
 
-ScatterStep destination_scatter() {
-  const bool tiled = copy_state.out_tiled == 1;
-  if (copy_state.out_planar_config == PLANARCONFIG_SEPARATE) {
+ScatterStep destination_scatter(const CopyLayout& layout) {
+  const bool tiled = layout.out_tiled == 1;
+  if (layout.out_planar_config == PLANARCONFIG_SEPARATE) {
     return tiled ? scatter_separate_tiles : scatter_separate_strips;
   }
   return tiled ? scatter_contig_tiles : scatter_contig_strips;
@@ -34,11 +33,12 @@ bool is_subsampled_ycbcr(TIFF* in) {
   return horizontal != 1 || vertical != 1;
 }
 
-int copy_page_as_rgb(TIFF* in, TIFF* out, std::uint32_t length, std::uint32_t width) {
-  const SampleLayout layout = sample_layout(in);
-  if (layout.bits != 8 || layout.spp != 3) {
+int copy_page_as_rgb(TIFF* in, TIFF* out, const CopyLayout& layout, std::uint32_t length,
+                     std::uint32_t width) {
+  const SampleLayout samples = sample_layout(in);
+  if (samples.bits != 8 || samples.spp != 3) {
     TIFFError(TIFFFileName(in), "Error, can't decode YCbCr of %lu samples of %lu bits to RGB",
-              static_cast<unsigned long>(layout.spp), static_cast<unsigned long>(layout.bits));
+              static_cast<unsigned long>(samples.spp), static_cast<unsigned long>(samples.bits));
     return 0;
   }
   char message[1024] = "";
@@ -51,8 +51,8 @@ int copy_page_as_rgb(TIFF* in, TIFF* out, std::uint32_t length, std::uint32_t wi
   TIFFUnsetField(out, TIFFTAG_YCBCRPOSITIONING);
   TIFFUnsetField(out, TIFFTAG_YCBCRCOEFFICIENTS);
   TIFFUnsetField(out, TIFFTAG_REFERENCEBLACKWHITE);
-  return copy_via_page_buffer(in, out, gather_rgb_pixels, destination_scatter(), length, width,
-                              3);
+  return copy_via_page_buffer(in, out, gather_rgb_pixels, destination_scatter(layout), length,
+                              width, 3);
 }
 
 int gather_rgb_pixels(TIFF* in, std::span<std::uint8_t> page, std::uint32_t length,

@@ -14,14 +14,17 @@
 #include <cstdint>
 #include <span>
 
+#include "tiffpages/copy_layout.h"
+
 namespace tessconv {
 
 // A contiguous YCbCr page whose chroma is subsampled (YCbCrSubSampling other than 1, 1).
 bool is_subsampled_ycbcr(TIFF* in);
 
 // Sets the destination page to RGB, 8 bits, 3 samples (no YCbCr tags) and writes the source
-// page's pixels into it in the destination's layout. 1 on success, 0 with a report otherwise.
-int copy_page_as_rgb(TIFF* in, TIFF* out, std::uint32_t length, std::uint32_t width);
+// page's pixels into it in the destination's `layout`. 1 on success, 0 with a report otherwise.
+int copy_page_as_rgb(TIFF* in, TIFF* out, const CopyLayout& layout, std::uint32_t length,
+                     std::uint32_t width);
 
 // Gather step: the page's pixels as libtiff's RGBA interface decodes them, in the stored row
 // order, as rows of 8-bit R, G, B.

@@ -85,9 +85,9 @@ TEST_P(SubsampledYCbCr, ALaterPageIsCopiedAsRgbInTheCopysLayout) {
   const Case& c = GetParam();
   ASSERT_TRUE(test::write_tiff(source_, {c.first}));
   append_ycbcr_page(source_, 6, ORIENTATION_BOTRIGHT, 1);
-  tiff_info info;
-  info.page_count = 2;
-  ASSERT_EQ(extract_tiff_pages(source_, copy_, &info, 0), 1);
+  PageCopier copier;
+  ASSERT_EQ(extract_tiff_pages(platform::current(), copier, source_, copy_, 2, {}),
+            Extraction::pages_copied);
   ASSERT_EQ(test::tiff_directory_count(copy_), 2);
   expect_same_pixels(source_, copy_, 0);
   expect_same_pixels(source_, copy_, 1);
@@ -115,7 +115,6 @@ INSTANTIATE_TEST_SUITE_P(
 // A first YCbCr page sets the copy's rows per strip: pages with the same strips pass whole
 // and stay YCbCr; a page with other strips goes as RGB.
 TEST(SubsampledYCbCrFirst, StripsThatPassWholeKeepTheirYCbCr) {
-  test::ScopedShowStatus quiet("0");
   test::TempDir dir;
   const std::string source = dir.file("source.tif");
   const std::string copy = dir.file("copy.tif");
@@ -123,9 +122,9 @@ TEST(SubsampledYCbCrFirst, StripsThatPassWholeKeepTheirYCbCr) {
   append_ycbcr_page(source, 6, ORIENTATION_TOPLEFT, 1);
   append_ycbcr_page(source, 6, ORIENTATION_LEFTBOT, 2);
   append_ycbcr_page(source, 4, ORIENTATION_TOPLEFT, 3);
-  tiff_info info;
-  info.page_count = 3;
-  ASSERT_EQ(extract_tiff_pages(source, copy, &info, 0), 1);
+  PageCopier copier;
+  ASSERT_EQ(extract_tiff_pages(platform::current(), copier, source, copy, 3, {}),
+            Extraction::pages_copied);
   ASSERT_EQ(test::tiff_directory_count(copy), 3);
   const std::uint16_t photometric[3] = {PHOTOMETRIC_YCBCR, PHOTOMETRIC_YCBCR, PHOTOMETRIC_RGB};
   for (int page = 0; page < 3; ++page) {

@@ -4,10 +4,7 @@
 
 #include <string>
 
-#include "cli/console.h"
-#include "platform/platform.h"
 #include "tiffio/source_file.h"
-#include "tiffpages/page_copier.h"
 
 namespace tessconv {
 namespace {
@@ -18,20 +15,6 @@ constexpr std::uint16_t kOldStyleJpeg = COMPRESSION_OJPEG;  // 6
 // is open would make every access to the mapped part past its new end kill the process with
 // SIGBUS; read calls just come back short, which libtiff reports as a read error.
 constexpr const char* kSourceMode = "rm";
-
-// One progress or reset line of the extraction: three writes, the last a "\r" so that the
-// next status output draws over it.
-void print_extraction_line(bool reset, int converted_so_far, long long percent) {
-  if (!status_shown()) return;
-  const std::string share = std::to_string(percent) + "%";
-  console_print("Total File(s) Converted: %d\t", converted_so_far);
-  if (reset) {
-    console_print("Current Tiff Page(s) Converted: %s        ", share.c_str());
-  } else {
-    console_print("Analyzing Current Tiff File: %s        ", share.c_str());
-  }
-  console_print("\r");
-}
 
 long long share_copied(int pages_copied, std::int32_t page_count) {
   if (page_count <= 0) return 100;
@@ -59,52 +42,53 @@ void silence_libtiff() {
   TIFFSetWarningHandler(nullptr);
 }
 
-int count_tiff_pages(const std::string& path, tiff_info* info) {
+std::optional<TiffPageCount> count_tiff_pages(platform::Platform& os, const std::string& path) {
   silence_libtiff();
-  info->old_jpeg = 1;
   // Through our own buffer: counting reads only directories, a few bytes at a time. "c": no
   // strip chopping, which counting does not need; "m": never mapped (see kSourceMode). Only a
   // regular file is opened: a FIFO would hold the run until some writer came along.
   tiffio::SourceFile file;
-  TIFF* tif = platform::current().is_regular_file(path) && file.open(path)
+  TIFF* tif = os.is_regular_file(path) && file.open(path)
                   ? file.open_tiff(path.c_str(), "rcm", nullptr)
                   : nullptr;
-  if (tif == nullptr) {
-    info->old_jpeg = -1;
-    return 0;
-  }
+  if (tif == nullptr) return std::nullopt;
+  TiffPageCount count;
   do {
-    ++info->page_count;
+    ++count.pages;
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-    if (compression == kOldStyleJpeg) info->old_jpeg = 2;
+    if (compression == kOldStyleJpeg) count.has_old_jpeg = true;
   } while (TIFFReadDirectory(tif));
   TIFFClose(tif);
-  return 1;
+  return count;
 }
 
-::tiff* open_source_tiff(const std::string& path) {
-  if (!platform::current().is_regular_file(path)) return nullptr;
+::tiff* open_source_tiff(platform::Platform& os, const std::string& path) {
+  if (!os.is_regular_file(path)) return nullptr;
   return TIFFOpen(path.c_str(), kSourceMode);
 }
 
-int extract_tiff_pages(const std::string& source_path, const std::string& copy_path,
-                       const tiff_info* info, int converted_so_far) {
+Extraction extract_tiff_pages(platform::Platform& os, PageCopier& copier,
+                              const std::string& source_path, const std::string& copy_path,
+                              std::int32_t source_pages, const ExtractionProgress& progress) {
   silence_libtiff();
   TIFF* copy = TIFFOpen(copy_path.c_str(), "w");
-  if (copy == nullptr) return -2;
-  TIFF* source = open_source_tiff(source_path);
+  if (copy == nullptr) return Extraction::copy_not_created;
+  TIFF* source = open_source_tiff(os, source_path);
   if (source == nullptr) {
     TIFFClose(copy);
-    return -3;
+    return Extraction::source_not_opened;
   }
-  reset_copy_state();
+  copier.start_file();
+  auto tell = [&progress](ExtractionEvent event, long long percent) {
+    if (progress) progress(event, percent);
+  };
 
   int pages_copied = 0;
   bool all_copied = false;
-  while (copy_tiff_image(source, copy) && TIFFWriteDirectory(copy)) {
+  while (copier.copy_page(source, copy) && TIFFWriteDirectory(copy)) {
     ++pages_copied;
-    print_extraction_line(false, converted_so_far, share_copied(pages_copied, info->page_count));
+    tell(ExtractionEvent::page_copied, share_copied(pages_copied, source_pages));
     if (!TIFFReadDirectory(source)) {
       all_copied = true;
       break;
@@ -112,7 +96,7 @@ int extract_tiff_pages(const std::string& source_path, const std::string& copy_p
   }
 
   if (all_copied) {
-    print_extraction_line(false, converted_so_far, 100);
+    tell(ExtractionEvent::page_copied, 100);
     TIFFClose(source);
     TIFFClose(copy);
   } else {
@@ -120,8 +104,8 @@ int extract_tiff_pages(const std::string& source_path, const std::string& copy_p
     TIFFClose(source);
     if (pages_copied > 0) drop_unfinished_pages(copy_path, pages_copied);
   }
-  print_extraction_line(true, converted_so_far, 0);
-  return pages_copied > 0 ? 1 : 0;
+  tell(ExtractionEvent::finished, 0);
+  return pages_copied > 0 ? Extraction::pages_copied : Extraction::nothing_copied;
 }
 
 }  // namespace tessconv

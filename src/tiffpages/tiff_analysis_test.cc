@@ -1,10 +1,13 @@
 // Counting pages, and extracting a file's pages into the PackBits copy: results, progress
-// lines, and where an extraction stops.
+// events, and where an extraction stops.
 
 #include "tiffpages/tiff_analysis.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
+
+#include <utility>
+#include <vector>
 
 #include "support/test_support.h"
 #include "support/tiff_fixture.h"
@@ -44,7 +47,13 @@ test::RawPage raw_gray_page(std::uint16_t compression = COMPRESSION_NONE) {
 
 class TiffAnalysis : public testing::Test {
  protected:
-  test::ScopedShowStatus quiet_{"0"};
+  Extraction extract(const std::string& source, const std::string& copy, std::int32_t pages,
+                     const ExtractionProgress& progress = {}) {
+    return extract_tiff_pages(os_, copier_, source, copy, pages, progress);
+  }
+
+  platform::Platform& os_ = platform::current();
+  PageCopier copier_;
   test::TempDir dir_;
   std::string source_ = dir_.file("source.tif");
   std::string copy_ = dir_.file("copy.tif");
@@ -54,49 +63,44 @@ TEST_F(TiffAnalysis, CountsPagesAndOldStyleJpeg) {
   struct Case {
     const char* name;
     std::string bytes;
-    std::int32_t start_count;
-    int result;
-    std::int32_t page_count;
-    std::int32_t old_jpeg;
+    bool opens;
+    std::int32_t pages;
+    bool has_old_jpeg;
   };
   ASSERT_TRUE(test::write_tiff(source_, {rgb_page(), rgb_page(), rgb_page()}));
   const std::string three_pages = test::read_file(source_);
   const Case cases[] = {
-      {"three pages", three_pages, 0, 1, 3, 1},
-      {"added to the count held", three_pages, 2, 1, 5, 1},
+      {"three pages", three_pages, true, 3, false},
       {"one old-style JPEG page",
-       test::raw_tiff({raw_gray_page(), raw_gray_page(COMPRESSION_OJPEG)}), 0, 1, 2, 2},
-      {"not a TIFF", "plain text, not an image\n", 4, 0, 4, -1},
-      {"empty file", "", 0, 0, 0, -1},
+       test::raw_tiff({raw_gray_page(), raw_gray_page(COMPRESSION_OJPEG)}), true, 2, true},
+      {"not a TIFF", "plain text, not an image\n", false, 0, false},
+      {"empty file", "", false, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::write_file(source_, c.bytes);
-    tiff_info info;
-    info.page_count = c.start_count;
-    EXPECT_EQ(count_tiff_pages(source_, &info), c.result);
-    EXPECT_EQ(info.page_count, c.start_count == 4 ? 4 : c.page_count);
-    EXPECT_EQ(info.old_jpeg, c.old_jpeg);
+    const std::optional<TiffPageCount> count = count_tiff_pages(os_, source_);
+    ASSERT_EQ(count.has_value(), c.opens);
+    if (!c.opens) continue;
+    EXPECT_EQ(count->pages, c.pages);
+    EXPECT_EQ(count->has_old_jpeg, c.has_old_jpeg);
   }
-  tiff_info missing;
-  EXPECT_EQ(count_tiff_pages(dir_.file("missing.tif"), &missing), 0);
-  EXPECT_EQ(missing.old_jpeg, -1);
+  EXPECT_FALSE(count_tiff_pages(os_, dir_.file("missing.tif")).has_value());
+  EXPECT_FALSE(count_tiff_pages(os_, dir_.path()).has_value());
 }
 
 TEST_F(TiffAnalysis, ExtractionResults) {
   ASSERT_TRUE(test::write_tiff(source_, {rgb_page(), rgb_page()}));
-  tiff_info info;
-  info.page_count = 2;
-  EXPECT_EQ(extract_tiff_pages(source_, dir_.file("no-folder/copy.tif"), &info, 0), -2);
-  EXPECT_EQ(extract_tiff_pages(dir_.file("missing.tif"), copy_, &info, 0), -3);
-  EXPECT_EQ(extract_tiff_pages(source_, copy_, &info, 0), 1);
+  EXPECT_EQ(extract(source_, dir_.file("no-folder/copy.tif"), 2), Extraction::copy_not_created);
+  EXPECT_EQ(extract(dir_.file("missing.tif"), copy_, 2), Extraction::source_not_opened);
+  EXPECT_EQ(extract(source_, copy_, 2), Extraction::pages_copied);
   EXPECT_EQ(test::tiff_page_count(copy_), 2);
 
   // A first page whose pixel data is cut off: nothing is copied.
   std::string cut = test::raw_tiff({raw_gray_page(), raw_gray_page()});
   cut.resize(cut.size() - 40);  // inside page 1's second strip; page 2's data is gone too
   test::write_file(source_, cut);
-  EXPECT_EQ(extract_tiff_pages(source_, copy_, &info, 0), 0);
+  EXPECT_EQ(extract(source_, copy_, 2), Extraction::nothing_copied);
 }
 
 // A page that cannot be copied ends the extraction; the copy holds exactly the pages finished
@@ -106,9 +110,7 @@ TEST_F(TiffAnalysis, APageThatFailsIsLeftOutOfTheCopy) {
   std::string bytes = test::raw_tiff({raw_gray_page(), raw_gray_page(), raw_gray_page()});
   bytes.resize(bytes.size() - 10);  // page 3's second strip is short
   test::write_file(source_, bytes);
-  tiff_info info;
-  info.page_count = 3;
-  ASSERT_EQ(extract_tiff_pages(source_, copy_, &info, 0), 1);
+  ASSERT_EQ(extract(source_, copy_, 3), Extraction::pages_copied);
   ASSERT_EQ(test::tiff_directory_count(copy_), 2);
   for (int page = 0; page < 2; ++page) {
     test::DecodedPage from;
@@ -122,12 +124,10 @@ TEST_F(TiffAnalysis, APageThatFailsIsLeftOutOfTheCopy) {
 TEST_F(TiffAnalysis, SixteenBitPlanesAfterAContiguousFirstPageStopTheExtraction) {
   ASSERT_TRUE(test::write_tiff(source_, {rgb_page(), rgb_page(PLANARCONFIG_SEPARATE),
                                          rgb_page(PLANARCONFIG_SEPARATE, 16), rgb_page()}));
-  tiff_info info;
-  info.page_count = 4;
   testing::internal::CaptureStderr();
-  const int result = extract_tiff_pages(source_, copy_, &info, 0);
+  const Extraction result = extract(source_, copy_, 4);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(result, Extraction::pages_copied);
   EXPECT_EQ(err, source_ + ": Cannot handle different planar configuration w/ bits/sample != 8\n");
   // Page 2 (8-bit planes) was joined into contiguous rows; the copy ends before page 3.
   ASSERT_EQ(test::tiff_directory_count(copy_), 2);
@@ -139,23 +139,40 @@ TEST_F(TiffAnalysis, SixteenBitPlanesAfterAContiguousFirstPageStopTheExtraction)
   EXPECT_TRUE(to.samples == from.samples);
 }
 
-TEST_F(TiffAnalysis, ProgressLinesOfAThreePageCopy) {
+// The shares are taken of the page count the caller gives; a copy that stops early never
+// reports 100 and still reports its end.
+TEST_F(TiffAnalysis, ProgressEventsOfACopy) {
+  using Events = std::vector<std::pair<ExtractionEvent, long long>>;
+  constexpr ExtractionEvent copied = ExtractionEvent::page_copied;
+  constexpr ExtractionEvent finished = ExtractionEvent::finished;
+  Events events;
+  const ExtractionProgress record = [&events](ExtractionEvent event, long long percent) {
+    events.emplace_back(event, percent);
+  };
+
   ASSERT_TRUE(test::write_tiff(source_, {rgb_page(), rgb_page(), rgb_page()}));
-  tiff_info info;
-  info.page_count = 3;
-  {
-    test::ScopedShowStatus shown("1");
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(extract_tiff_pages(source_, copy_, &info, 7), 1);
-    const std::string line = "Total File(s) Converted: 7\tAnalyzing Current Tiff File: ";
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              line + "33%        \r" + line + "66%        \r" + line + "100%        \r" + line +
-                  "100%        \r" +
-                  "Total File(s) Converted: 7\tCurrent Tiff Page(s) Converted: 0%        \r");
-  }
-  testing::internal::CaptureStdout();
-  ASSERT_EQ(extract_tiff_pages(source_, copy_, &info, 7), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  ASSERT_EQ(extract(source_, copy_, 3, record), Extraction::pages_copied);
+  EXPECT_EQ(events, (Events{{copied, 33}, {copied, 66}, {copied, 100}, {copied, 100},
+                            {finished, 0}}));
+
+  events.clear();
+  ASSERT_EQ(extract(source_, copy_, 4, record), Extraction::pages_copied);
+  EXPECT_EQ(events, (Events{{copied, 25}, {copied, 50}, {copied, 75}, {copied, 100},
+                            {finished, 0}}));
+
+  std::string bytes = test::raw_tiff({raw_gray_page(), raw_gray_page(), raw_gray_page()});
+  bytes.resize(bytes.size() - 10);  // page 3 cannot be copied
+  test::write_file(source_, bytes);
+  events.clear();
+  ASSERT_EQ(extract(source_, copy_, 3, record), Extraction::pages_copied);
+  EXPECT_EQ(events, (Events{{copied, 33}, {copied, 66}, {finished, 0}}));
+
+  // Neither file opened: nothing is reported.
+  events.clear();
+  EXPECT_EQ(extract(dir_.file("missing.tif"), copy_, 3, record), Extraction::source_not_opened);
+  EXPECT_EQ(extract(source_, dir_.file("no-folder/copy.tif"), 3, record),
+            Extraction::copy_not_created);
+  EXPECT_TRUE(events.empty());
 }
 
 }  // namespace

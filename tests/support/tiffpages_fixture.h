@@ -8,31 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "cli/settings.h"
 #include "support/test_support.h"
 
 namespace tessconv::test {
 
-// Sets -bs (conv_settings.show_status) for the life of the object, then restores it. Header
-// only, so that only the test programs that use it need the settings record.
-class ScopedShowStatus {
- public:
-  explicit ScopedShowStatus(const char* value) : saved_(conv_settings.show_status) {
-    conv_settings.show_status = value;
-  }
-  ~ScopedShowStatus() { conv_settings.show_status = saved_; }
-  ScopedShowStatus(const ScopedShowStatus&) = delete;
-  ScopedShowStatus& operator=(const ScopedShowStatus&) = delete;
-
- private:
-  std::string saved_;
-};
-
-// What a copier test works on: a source and a copy path in a fresh temporary folder, with the
-// copier's status output off (-bs 0). Test fixtures derive from it beside testing::Test.
+// What a copier test works on: a source and a copy path in a fresh temporary folder. Test
+// fixtures derive from it beside testing::Test.
 class CopyFiles {
  protected:
-  ScopedShowStatus quiet_{"0"};
   TempDir dir_;
   std::string source_ = dir_.file("source.tif");
   std::string copy_ = dir_.file("copy.tif");

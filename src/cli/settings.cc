@@ -1,9 +1,0 @@
-#include "cli/settings.h"
-
-namespace tessconv {
-
-ConvSettings conv_settings;
-
-void reset_conv_settings() { conv_settings = ConvSettings{}; }
-
-}  // namespace tessconv
