@@ -182,7 +182,7 @@ TEST_F(PageSafety, ATileCutShortEndsTheCopyWithAReportNamingIt) {
     test::write_file(source_, bytes);
 
     test::LibtiffReports reports;
-    EXPECT_EQ(extract(2), 1);
+    EXPECT_EQ(extract(2), Extraction::pages_copied);
     EXPECT_EQ(test::tiff_directory_count(copy_), 1);
     // The whole report, not only its start: "module: message".
     const std::vector<std::string>& errors = reports.errors();
