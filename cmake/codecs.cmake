@@ -1,4 +1,4 @@
-# libtiff with the codecs it links, libdeflate, libjpeg and zlib, as one target: tessconv_codecs;
+# libtiff with the codecs it links, libdeflate, libjpeg and zlib, as one target: tessconv_image_libraries;
 # nettle, whose MD5 and RC4 the standard security handler uses, as another: tessconv_nettle.
 #
 # An executable whose TESSCONV_STATIC_LIBS property is set takes them from their static
@@ -54,11 +54,11 @@ if(_codecs_static)
   # libzstd's and liblzma's archives use threads: pkg-config asks for -pthread.
   list(APPEND _codecs_static Threads::Threads)
 endif()
-add_library(tessconv_codecs INTERFACE)
-target_include_directories(tessconv_codecs INTERFACE ${TIFF_INCLUDE_DIRS} ${DEFLATE_INCLUDE_DIRS}
+add_library(tessconv_image_libraries INTERFACE)
+target_include_directories(tessconv_image_libraries INTERFACE ${TIFF_INCLUDE_DIRS} ${DEFLATE_INCLUDE_DIRS}
                            ${JPEG_INCLUDE_DIRS} ${ZLIB_INCLUDE_DIRS})
-target_compile_options(tessconv_codecs INTERFACE ${TIFF_CFLAGS_OTHER} ${DEFLATE_CFLAGS_OTHER})
-tessconv_static_or_shared(tessconv_codecs STATIC ${_codecs_static}
+target_compile_options(tessconv_image_libraries INTERFACE ${TIFF_CFLAGS_OTHER} ${DEFLATE_CFLAGS_OTHER})
+tessconv_static_or_shared(tessconv_image_libraries STATIC ${_codecs_static}
                           SHARED PkgConfig::TIFF PkgConfig::DEFLATE JPEG::JPEG ZLIB::ZLIB)
 
 tessconv_find_archives(_nettle_static "nettle's" ${NETTLE_STATIC_LIBRARIES})

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
+#include "app/options.h"
+#include "convert/config.h"
+#include "convert/page_ranges.h"
+#include "convert/reporter.h"
+#include "convert/source_files.h"
 #include "fuzz_targets.h"
-#include "sources/config.h"
-#include "sources/page_ranges.h"
-#include "sources/reporter.h"
-#include "sources/source_files.h"
 
 namespace tessconv::fuzz {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "codec/deflate_walk.h"
 #include "fuzz_targets.h"
-#include "pdfwriter/deflate_walk.h"
 
 namespace tessconv::fuzz {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "codec/fax_rows.h"
 #include "fuzz_targets.h"
-#include "pdfwriter/fax_codec.h"
 
 namespace tessconv::fuzz {
 

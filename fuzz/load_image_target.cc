@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <exception>
 
+#include "convert/page_layout.h"
 #include "fuzz_targets.h"
-#include "pdfbuild/page_geometry.h"
-#include "pdfwriter/import_limits.h"
-#include "pdfwriter/pdf_document.h"
-#include "pdfwriter/tiff_import.h"
-#include "tiffpages/tiff_analysis.h"
+#include "import/page_import.h"
+#include "import/page_limits.h"
+#include "pdf/document.h"
+#include "tiffcopy/tiff_analysis.h"
 
 namespace tessconv::fuzz {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "fuzz_targets.h"
-#include "tiffpages/copy_buffers.h"
-#include "tiffpages/tiff_analysis.h"
+#include "tiffcopy/copy_buffers.h"
+#include "tiffcopy/tiff_analysis.h"
 
 namespace tessconv::fuzz {
 namespace {

@@ -1,6 +1,6 @@
 // Counting pages is the first thing done to every source: any file must be counted or refused.
 #include "fuzz_targets.h"
-#include "tiffpages/tiff_analysis.h"
+#include "tiffcopy/tiff_analysis.h"
 
 namespace tessconv::fuzz {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pdfwriter/pdf_image.h"
+#include "pdf/image.h"
 
 namespace tessconv::test {
 

@@ -1,0 +1,402 @@
+#include "app/options.h"
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "base/ascii.h"
+#include "convert/page_ranges.h"
+#include "convert/source_files.h"
+
+namespace tessconv {
+namespace {
+
+// The messages of a bad command line. Scripts match them, so every byte counts.
+namespace msg {
+constexpr const char* kSdAbsent =
+    "Error:\nPlease set source folder.\n[Usage: -sd \"source folder\"]\n";
+constexpr const char* kSdInvalid =
+    "Error:\nSource folder is invalid.\n[Usage: -sd \"source folder\"]\n";
+constexpr const char* kSfInvalid =
+    "Error:\nSource image file name is invalid.\n[Usage: -sf \"source image file name\"]\n";
+constexpr const char* kBmInvalid =
+    "Error:\nBuild mode is invalid.\n[Usage: -bm 0/1]\n0 - Build one image to one PDF file\n"
+    "1 - Build all images to one PDF file\n";
+constexpr const char* kDfInvalid =
+    "Error:\nDestination PDF file name is invalid.\n[Usage: -df \"destination PDF file name\"]\n";
+constexpr const char* kDfAbsent =
+    "Error:\nPlease set destination PDF file name.\n"
+    "[Usage: -df \"set destination PDF file name\"]\n";
+constexpr const char* kDdAbsent =
+    "Error:\nPlease set destination folder.\n[Usage: -dd \"set destination folder\"]\n";
+constexpr const char* kDdInvalid =
+    "Error:\nDestination folder is invalid.\n[Usage: -dd \"set destination folder\"]\n";
+constexpr const char* kBsInvalid =
+    "Error:\nBuild status is invalid.\n[Usage: -bs 0/1]\n"
+    "0 - Don't show the building information and status\n"
+    "1 - Show the building information and status\n";
+constexpr const char* kPsInvalid =
+    "Error:\nPDF page size is invalid.\n[Usage: -ps default/auto]\n"
+    "default - Set PDF page size to default page size (A4)\n"
+    "auto - Automatically adjust PDF page size to source image size\n";
+constexpr const char* kMtifInvalid =
+    "Error:\nPage range settings of multi-page tiff is invalid.\n"
+    "[Usage: -mtif all/\"page range\"]\nall - convert all tiff page(s) to PDF\n"
+    "\"page range\" - set tiff page numbers or page range, separate with comma, such as: "
+    "\"2-18\" or \"2-18, 1, 1-20, 10-5\"\n";
+constexpr const char* kOmInvalid =
+    "Error:\nFile overwrite mode is invalid.\n[Usage: -om 0/1]\n"
+    "0 - Skip building destination PDF file if it's already exist\n"
+    "1 - Overwrite destination PDF file if it's already exist\n";
+constexpr const char* kSlInvalid =
+    "Error:\nPDF security level is invalid.\n[Usage: -sl 0/1/2]\n0 - No PDF Password\n"
+    "1 - Encrypt PDF document with 40-bit RC4\n2 - Encrypt PDF document with 128-bit RC4\n";
+constexpr const char* kUpInvalid = "Error:\nUser password is invalid.\n[Usage: -up userpassword]\n";
+constexpr const char* kOpInvalid =
+    "Error:\nOwner password is invalid.\n[Usage: -op ownerpassword]\n";
+constexpr const char* kOwnerPasswordNeeded =
+    "Error:\nPlease set Owner Password.\n"
+    "For the sake of security, User Password must be protected with Owner Password.\n";
+constexpr const char* kPasswordsEqual =
+    "Error:\nFor the sake of security, User Password and Owner Password must be different.\n";
+constexpr const char* kPrtpInvalid =
+    "Error:\nPDF file printing permission is invalid.\n[Usage: -prtp 0/1]\n"
+    "0 - Disable PDF file printing\n1 - Enable PDF file printing\n";
+constexpr const char* kCoepInvalid =
+    "Error:\nPDF file copying & extracting permission is invalid.\n[Usage: -coep 0/1]\n"
+    "0 - Disable copying and extracting graphics from PDF file\n"
+    "1 - Enable copying and extracting graphics from PDF file\n";
+constexpr const char* kModpInvalid =
+    "Error:\nPDF file modifying permission is invalid.\n[Usage: -modp 0/1]\n"
+    "0 - Disable making any changes to PDF file\n1 - Enable making any changes to PDF file\n";
+constexpr const char* kCompInvalid =
+    "Error:\nComments permission is invalid.\n[Usage: -comp 0/1]\n"
+    "0 - Disable adding or changing comments or form fields to PDF file\n"
+    "1 - Enable adding or changing comments or form fields to PDF file\n";
+constexpr const char* kAsepInvalid =
+    "Error:\nPDF file assembling permission is invalid.\n[Usage: -asep 0/1]\n"
+    "0 - Disable inserting, deleting, or rotating pages and creating bookmarks\n"
+    "1 - Enable inserting, deleting, or rotating pages and creating bookmarks\n";
+constexpr const char* kFilpInvalid =
+    "Error:\nForm field filling permission is invalid.\n[Usage: -filp 0/1]\n"
+    "0 - Disable form field filling\n1 - Enable form field filling\n";
+constexpr const char* kAcepInvalid =
+    "Error:\nPDF file accessibility permission is invalid.\n[Usage: -acep 0/1]\n"
+    "0 - Disable extracting graphics for accessibility purposes\n"
+    "1 - Enable extracting graphics for accessibility purposes\n";
+constexpr const char* kHrppInvalid =
+    "Error:\nPDF file high-resolution printing permission is invalid.\n[Usage: -hrpp 0/1]\n"
+    "0 - Disable high-resolution printing\n1 - Enable high-resolution printing\n";
+constexpr const char* kDitInvalid =
+    "Error:\nPDF document information 'Title' is invalid.\n"
+    "[Usage: -dit \"your PDF document title\"]\n";
+constexpr const char* kDiaInvalid =
+    "Error:\nPDF document information 'Author' is invalid.\n"
+    "[Usage: -dia \"your PDF document author\"]\n";
+constexpr const char* kDisInvalid =
+    "Error:\nPDF document information 'Subject' is invalid.\n"
+    "[Usage: -dis \"your PDF document subject\"]\n";
+constexpr const char* kDikInvalid =
+    "Error:\nPDF document information 'Keywords' is invalid.\n"
+    "[Usage: -dik \"your PDF document keywords\"]\n";
+constexpr const char* kLogfInvalid =
+    "Error:\nDestination log file name is invalid.\n"
+    "[Usage: -logf \"destination log file name\"]\n";
+constexpr const char* kLogmInvalid =
+    "Error:\nCreating mode of destination log file is invalid.\n"
+    "[Usage: -logm overwrite/append]\n"
+    "overwrite - overwrite destination log file if it's already exist\n"
+    "append - append current log infomation to destination log file\n";
+constexpr const char* kProfileInvalid =
+    "Error:\nProject file name is invalid.\n[Usage: -profile \"your project file name\"]\n";
+}  // namespace msg
+
+// One option as found on the command line: absent, present without a value (it was the last
+// argument), or present with the argument after it as its value.
+struct Option {
+  bool present = false;
+  const char* value = nullptr;
+  bool missing_value() const { return present && value == nullptr; }
+};
+
+// One accepted value of a switch, and what it stands for.
+template <typename T>
+struct Choice {
+  std::string_view text;
+  T value;
+};
+
+// Reads the options into a Config, one step per option or check. Each step returns false
+// after printing its message.
+class OptionReader {
+ public:
+  OptionReader(int argc, const char* const* argv, Reporter& reporter, const platform::Platform& os)
+      : argc_(argc), argv_(argv), reporter_(reporter), os_(os) {}
+
+  std::optional<Config> read();
+
+ private:
+  Option find(std::string_view name) const {
+    Option option;
+    const int i = find_option(argv_, name, argc_);
+    if (i < 0) return option;
+    option.present = true;
+    if (i + 1 < argc_) option.value = argv_[i + 1];
+    return option;
+  }
+
+  bool fail(const char* message) {
+    reporter_.print("%s", message);
+    return false;
+  }
+
+  // A switch with a fixed set of values, compared byte for byte. Absent: `field` keeps its
+  // default.
+  template <typename T>
+  bool read_choice(std::string_view name, std::initializer_list<Choice<T>> choices,
+                   const char* message, T* field) {
+    const Option option = find(name);
+    if (!option.present) return true;
+    if (option.missing_value()) return fail(message);
+    for (const Choice<T>& choice : choices) {
+      if (choice.text == option.value) {
+        *field = choice.value;
+        return true;
+      }
+    }
+    return fail(message);
+  }
+
+  // A free text taken as given. Fails when the value is missing or longer than `max` bytes; a
+  // value that does not fit is refused, never cut. Absent: `field` is left alone.
+  bool read_text(std::string_view name, std::size_t max, const char* message,
+                 std::optional<std::string>* field) {
+    const Option option = find(name);
+    if (!option.present) return true;
+    if (option.missing_value()) return fail(message);
+    const std::string_view value = option.value;
+    if (value.size() > max) return fail(message);
+    *field = std::string(value);
+    return true;
+  }
+  bool read_text(std::string_view name, std::size_t max, const char* message,
+                 std::string* field) {
+    std::optional<std::string> text;
+    if (!read_text(name, max, message, &text)) return false;
+    if (text) *field = std::move(*text);
+    return true;
+  }
+
+  // -sd and -dd: the folder, with the separator appended; the result must fit a path field.
+  bool read_folder(std::string_view name, const char* absent_message, const char* invalid_message,
+                   std::string* field) {
+    const Option option = find(name);
+    if (!option.present) return fail(absent_message);
+    if (option.missing_value()) return fail(invalid_message);
+    std::string folder = option.value;
+    append_backslash(folder, os_);
+    if (folder.size() > kPathMax) return fail(invalid_message);
+    *field = std::move(folder);
+    return true;
+  }
+
+  bool read_source_list();
+  bool read_dest_file_name();
+  bool read_page_ranges();
+  bool read_password(std::string_view name, const char* message,
+                     std::optional<std::string>* password);
+  bool check_passwords();
+  bool read_permissions();
+  void derive_denials();
+  bool read_document_info();
+  bool read_log_options();
+  bool open_requested_log();
+  bool read_profile();
+
+  int argc_;
+  const char* const* argv_;
+  Reporter& reporter_;
+  const platform::Platform& os_;
+  Config config_;
+  // The -prtp ... -hrpp switches as given; derive_denials keeps those that take effect.
+  PermissionSet switched_off_;
+};
+
+bool OptionReader::read_source_list() {
+  std::optional<std::string> text;
+  if (!read_text("-sf", kSourceListTextMax, msg::kSfInvalid, &text)) return false;
+  if (!text) return true;  // the source folder is scanned
+  // More names than the list holds: refused rather than converting only the first ones.
+  if (count_source_items(*text) > kSourceListMax) return fail(msg::kSfInvalid);
+  config_.source_names = split_source_list(*text);
+  config_.source_mode = SourceMode::name_list;
+  return true;
+}
+
+bool OptionReader::read_dest_file_name() {
+  std::optional<std::string> name;
+  if (!read_text("-df", kPathMax, msg::kDfInvalid, &name)) return false;
+  if (name) {
+    config_.dest_file_name = std::move(*name);
+  } else if (config_.build_mode == BuildMode::one_combined_document) {
+    return fail(msg::kDfAbsent);
+  }
+  return true;
+}
+
+bool OptionReader::read_page_ranges() {
+  std::optional<std::string> text;
+  if (!read_text("-mtif", kPageRangeTextMax, msg::kMtifInvalid, &text)) return false;
+  if (!text) return true;  // the first page only
+  if (text->empty()) return fail(msg::kMtifInvalid);
+  if (*text != "all" && !is_page_range_text(*text)) return fail(msg::kMtifInvalid);
+  std::optional<PageSelection> pages = PageSelection::parse(*text);
+  if (!pages) return fail(msg::kMtifInvalid);
+  config_.pages = std::move(*pages);
+  return true;
+}
+
+// -up and -op: a password counts only at security level "1" or "2"; at level "0" it is dropped
+// without a word (and is then not held anywhere).
+bool OptionReader::read_password(std::string_view name, const char* message,
+                                 std::optional<std::string>* password) {
+  const Option option = find(name);
+  if (!option.present) return true;
+  if (option.missing_value()) return fail(message);
+  if (config_.security_level == SecurityLevel::none) return true;
+  const std::string_view value = option.value;
+  if (value.size() > kPathMax) return fail(message);
+  *password = std::string(value);
+  return true;
+}
+
+bool OptionReader::check_passwords() {
+  if (!config_.user_password) return true;
+  if (!config_.owner_password) return fail(msg::kOwnerPasswordNeeded);
+  if (*config_.user_password == *config_.owner_password) return fail(msg::kPasswordsEqual);
+  return true;
+}
+
+bool OptionReader::read_permissions() {
+  struct Switch {
+    std::string_view name;
+    Permission permission;
+    const char* message;
+  };
+  static constexpr Switch kSwitches[] = {
+      {"-prtp", Permission::print, msg::kPrtpInvalid},
+      {"-coep", Permission::copy, msg::kCoepInvalid},
+      {"-modp", Permission::modify, msg::kModpInvalid},
+      {"-comp", Permission::annotations, msg::kCompInvalid},
+      {"-asep", Permission::assemble, msg::kAsepInvalid},
+      {"-filp", Permission::forms, msg::kFilpInvalid},
+      {"-acep", Permission::accessibility, msg::kAcepInvalid},
+      {"-hrpp", Permission::high_resolution_print, msg::kHrppInvalid},
+  };
+  for (const Switch& sw : kSwitches) {
+    bool allowed = true;
+    if (!read_choice<bool>(sw.name, {{"0", false}, {"1", true}}, sw.message, &allowed)) {
+      return false;
+    }
+    if (!allowed) switched_off_.insert(sw.permission);
+  }
+  return true;
+}
+
+// Denials take effect only with an owner password, who alone may lift them; 40-bit RC4 knows
+// only the first four permissions.
+void OptionReader::derive_denials() {
+  if (config_.security_level == SecurityLevel::none || !config_.owner_password) return;
+  for (std::size_t i = 0; i < kPermissionCount; ++i) {
+    const auto permission = static_cast<Permission>(i);
+    if (config_.security_level == SecurityLevel::rc4_40 && permission >= Permission::assemble) {
+      break;
+    }
+    if (switched_off_.contains(permission)) config_.denied.insert(permission);
+  }
+}
+
+bool OptionReader::read_document_info() {
+  DocumentInfo& info = config_.info;
+  return read_text("-dit", kDocTextMax, msg::kDitInvalid, &info.title) &&
+         read_text("-dia", kDocTextMax, msg::kDiaInvalid, &info.author) &&
+         read_text("-dis", kDocTextMax, msg::kDisInvalid, &info.subject) &&
+         read_text("-dik", kDocKeywordsMax, msg::kDikInvalid, &info.keywords);
+}
+
+bool OptionReader::read_log_options() {
+  return read_text("-logf", kPathMax, msg::kLogfInvalid, &config_.log_file) &&
+         read_choice<LogMode>("-logm",
+                              {{"overwrite", LogMode::overwrite}, {"append", LogMode::append}},
+                              msg::kLogmInvalid, &config_.log_mode);
+}
+
+bool OptionReader::open_requested_log() {
+  return !config_.log_file || reporter_.open_log(*config_.log_file, config_.log_mode);
+}
+
+// -profile names a project file that is accepted and otherwise ignored. The run log is already
+// open (and, in overwrite mode, emptied) when this fails; it is closed again, left as it is.
+bool OptionReader::read_profile() {
+  if (!find("-profile").missing_value()) return true;
+  reporter_.close_log();
+  return fail(msg::kProfileInvalid);
+}
+
+std::optional<Config> OptionReader::read() {
+  Config& c = config_;
+  // The order of the steps decides which message a command line with several faults gets.
+  const bool ok =
+      read_folder("-sd", msg::kSdAbsent, msg::kSdInvalid, &c.source_folder) &&
+      read_source_list() &&
+      read_choice<BuildMode>("-bm",
+                             {{"0", BuildMode::one_document_per_source},
+                              {"1", BuildMode::one_combined_document}},
+                             msg::kBmInvalid, &c.build_mode) &&
+      read_dest_file_name() &&
+      read_folder("-dd", msg::kDdAbsent, msg::kDdInvalid, &c.dest_folder) &&
+      read_choice<bool>("-bs", {{"0", false}, {"1", true}}, msg::kBsInvalid, &c.show_status) &&
+      read_choice<PageSize>("-ps", {{"default", PageSize::a4}, {"auto", PageSize::image_sized}},
+                            msg::kPsInvalid, &c.page_size) &&
+      read_page_ranges() &&
+      read_choice<bool>("-om", {{"0", false}, {"1", true}}, msg::kOmInvalid,
+                        &c.overwrite_existing) &&
+      read_choice<SecurityLevel>("-sl",
+                                 {{"0", SecurityLevel::none},
+                                  {"1", SecurityLevel::rc4_40},
+                                  {"2", SecurityLevel::rc4_128}},
+                                 msg::kSlInvalid, &c.security_level) &&
+      read_password("-up", msg::kUpInvalid, &c.user_password) &&
+      read_password("-op", msg::kOpInvalid, &c.owner_password) && check_passwords() &&
+      read_permissions();
+  if (!ok) return std::nullopt;
+  derive_denials();
+  if (!read_document_info() || !read_log_options() || !open_requested_log() || !read_profile()) {
+    return std::nullopt;
+  }
+  return std::move(config_);
+}
+
+}  // namespace
+
+int find_option(const char* const* argv, std::string_view name, int argc) {
+  for (int i = 0; i < argc; ++i) {
+    if (argv[i] != nullptr && ascii_equal_ignoring_case(argv[i], name)) return i;
+  }
+  return -1;
+}
+
+bool is_page_range_text(std::string_view text) {
+  for (const char c : text) {
+    const bool allowed = (c >= '0' && c <= '9') || c == ',' || c == '-' || c == ' ' || c == '\b';
+    if (!allowed) return false;
+  }
+  return true;
+}
+
+std::optional<Config> parse_command_line(int argc, const char* const* argv, Reporter& reporter,
+                                         const platform::Platform& os) {
+  return OptionReader(argc, argv, reporter, os).read();
+}
+
+}  // namespace tessconv

@@ -1,0 +1,289 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert/config.h"
+#include "convert/reporter.h"
+#include "support/memory_stream.h"
+#include "support/test_support.h"
+
+namespace tessconv {
+namespace {
+
+struct Parsed {
+  std::optional<Config> config;
+  std::string out;  // what the parser printed
+};
+
+// Parses `args` as the arguments after the program's path, with `reporter` when given.
+Parsed parse(const std::vector<std::string>& args, Reporter* reporter = nullptr) {
+  std::vector<const char*> argv = {"tessconv"};
+  for (const auto& a : args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  test::MemoryStream console;
+  Reporter own_reporter(console.file());
+  Parsed parsed;
+  parsed.config = parse_command_line(static_cast<int>(argv.size()) - 1, argv.data(),
+                                     reporter != nullptr ? *reporter : own_reporter,
+                                     platform::current());
+  parsed.out = console.text();
+  return parsed;
+}
+
+std::vector<std::string> with_folders(std::vector<std::string> args) {
+  args.insert(args.begin(), {"-sd", "in", "-dd", "out"});
+  return args;
+}
+
+TEST(FindOption, MatchesNamesWithoutRegardToCaseAndTakesTheFirst) {
+  const char* argv[] = {"tessconv", "-dit", "-SD", "x", "-sd", "y", "-Sd", nullptr};
+  EXPECT_EQ(find_option(argv, "-sd", 7), 2);
+  EXPECT_EQ(find_option(argv, "-DIT", 7), 1);
+  EXPECT_EQ(find_option(argv, "-dd", 7), -1);
+  EXPECT_EQ(find_option(argv, "-s", 7), -1);  // whole arguments only
+  EXPECT_EQ(find_option(argv, "-sd", 2), -1);  // only the first argc arguments are looked at
+}
+
+TEST(PageRangeText, AcceptsDigitsCommasHyphensSpacesAndBackspace) {
+  EXPECT_TRUE(is_page_range_text(""));
+  EXPECT_TRUE(is_page_range_text("0123456789, -"));
+  EXPECT_TRUE(is_page_range_text("1\b"));
+  EXPECT_FALSE(is_page_range_text("1\t"));
+  EXPECT_FALSE(is_page_range_text("all"));
+  EXPECT_FALSE(is_page_range_text("1;2"));
+  EXPECT_FALSE(is_page_range_text(std::string_view("1\0", 2)));
+}
+
+TEST(ParseCommandLine, FillsTheConfigFromTheOptionsAndTheirDefaults) {
+  Parsed p = parse({"-sd", "in", "-dd", "out/"});
+  ASSERT_TRUE(p.config) << p.out;
+  EXPECT_EQ(p.out, "");
+  {
+    const Config& c = *p.config;
+    EXPECT_EQ(c.source_folder, "in/");
+    EXPECT_EQ(c.dest_folder, "out/");
+    EXPECT_EQ(c.source_mode, SourceMode::scan_folder);
+    EXPECT_TRUE(c.source_names.empty());
+    EXPECT_EQ(c.build_mode, BuildMode::one_document_per_source);
+    EXPECT_TRUE(c.show_status);
+    EXPECT_EQ(c.page_size, PageSize::a4);
+    EXPECT_FALSE(c.overwrite_existing);
+    EXPECT_EQ(c.security_level, SecurityLevel::none);
+    EXPECT_FALSE(c.log_file);
+    EXPECT_EQ(c.log_mode, LogMode::append);
+    EXPECT_TRUE(c.denied.empty());
+    EXPECT_EQ(c.pages.mode(), RangeMode::first_page_only);
+  }
+
+  p = parse({"-sd", "", "-dd", "o", "-sf", "a.tif//b.tif", "-bm", "1", "-df", "all.pdf", "-bs",
+             "0", "-ps", "auto", "-mtif", "2-3, 9", "-om", "1", "-sl", "2", "-dit", "T", "-dia",
+             "A", "-dis", "S", "-dik", "K", "-logm", "overwrite", "-profile", "p"});
+  ASSERT_TRUE(p.config) << p.out;
+  {
+    const Config& c = *p.config;
+    EXPECT_EQ(c.source_folder, "/");
+    EXPECT_EQ(c.source_mode, SourceMode::name_list);
+    EXPECT_EQ(c.source_names, (std::vector<std::string>{"a.tif", "b.tif"}));
+    EXPECT_EQ(c.build_mode, BuildMode::one_combined_document);
+    EXPECT_EQ(c.dest_file_name, "all.pdf");
+    EXPECT_FALSE(c.show_status);
+    EXPECT_EQ(c.page_size, PageSize::image_sized);
+    EXPECT_EQ(c.pages.mode(), RangeMode::page_list);
+    EXPECT_EQ(c.pages.ranges().size(), 2u);
+    EXPECT_TRUE(c.overwrite_existing);
+    EXPECT_EQ(c.security_level, SecurityLevel::rc4_128);
+    EXPECT_EQ(c.info.title, "T");
+    EXPECT_EQ(c.info.author, "A");
+    EXPECT_EQ(c.info.subject, "S");
+    EXPECT_EQ(c.info.keywords, "K");
+    EXPECT_EQ(c.log_mode, LogMode::overwrite);
+    EXPECT_FALSE(c.log_file);
+  }
+
+  // An empty -sf value still selects list mode, with no names at all.
+  p = parse(with_folders({"-sf", ""}));
+  ASSERT_TRUE(p.config);
+  EXPECT_EQ(p.config->source_mode, SourceMode::name_list);
+  EXPECT_TRUE(p.config->source_names.empty());
+
+  p = parse(with_folders({"-mtif", "all"}));
+  ASSERT_TRUE(p.config);
+  EXPECT_EQ(p.config->pages.mode(), RangeMode::all_pages);
+
+  p = parse(with_folders({"-sl", "1", "-bm", "0", "-bs", "1", "-ps", "default", "-om", "0",
+                          "-logm", "append"}));
+  ASSERT_TRUE(p.config);
+  EXPECT_EQ(p.config->security_level, SecurityLevel::rc4_40);
+  EXPECT_EQ(p.config->build_mode, BuildMode::one_document_per_source);
+  EXPECT_TRUE(p.config->show_status);
+  EXPECT_EQ(p.config->page_size, PageSize::a4);
+  EXPECT_FALSE(p.config->overwrite_existing);
+  EXPECT_EQ(p.config->log_mode, LogMode::append);
+}
+
+struct SecurityCase {
+  std::vector<std::string> args;
+  std::optional<std::string> user;
+  std::optional<std::string> owner;
+  PermissionSet denied;
+};
+
+void PrintTo(const SecurityCase& c, std::ostream* os) {
+  for (const auto& a : c.args) *os << "'" << a << "' ";
+}
+
+class Security : public ::testing::TestWithParam<SecurityCase> {};
+
+TEST_P(Security, PasswordsAndAppliedDenials) {
+  const SecurityCase& c = GetParam();
+  const Parsed p = parse(with_folders(c.args));
+  ASSERT_TRUE(p.config) << p.out;
+  EXPECT_EQ(p.config->user_password, c.user);
+  EXPECT_EQ(p.config->owner_password, c.owner);
+  EXPECT_EQ(p.config->denied, c.denied);
+}
+
+const std::vector<std::string> kDenyAll = {"-prtp", "0", "-coep", "0", "-modp", "0", "-comp", "0",
+                                           "-asep", "0", "-filp", "0", "-acep", "0", "-hrpp", "0"};
+
+std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+using P = Permission;
+const PermissionSet kFirstFour = {P::print, P::modify, P::copy, P::annotations};
+const PermissionSet kAllEight = {P::print,    P::modify,        P::copy,  P::annotations,
+                                 P::assemble, P::accessibility, P::forms, P::high_resolution_print};
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, Security,
+    ::testing::Values(
+        // Level 0: passwords are dropped and nothing is denied.
+        SecurityCase{plus({"-up", "u", "-op", "o"}, kDenyAll), std::nullopt, std::nullopt, {}},
+        // Level 1 knows the first four permissions only.
+        SecurityCase{plus({"-sl", "1", "-op", "o"}, kDenyAll), std::nullopt, "o", kFirstFour},
+        SecurityCase{{"-sl", "1", "-op", "o", "-prtp", "0", "-asep", "0"}, std::nullopt, "o",
+                     {P::print}},
+        SecurityCase{plus({"-sl", "2", "-op", "o", "-up", "u"}, kDenyAll), "u", "o", kAllEight},
+        SecurityCase{{"-sl", "2", "-op", "o", "-asep", "0"}, std::nullopt, "o", {P::assemble}},
+        // Without an owner password nobody could lift a denial: none is applied.
+        SecurityCase{plus({"-sl", "2"}, kDenyAll), std::nullopt, std::nullopt, {}},
+        // An empty password is a password given.
+        SecurityCase{{"-sl", "1", "-op", "o", "-up", ""}, "", "o", {}},
+        SecurityCase{{"-sl", "2", "-op", ""}, std::nullopt, "", {}},
+        SecurityCase{plus({"-sl", "2", "-op", "o"},
+                          {"-prtp", "1", "-coep", "1", "-modp", "1", "-comp", "1", "-asep", "1",
+                           "-filp", "1", "-acep", "1", "-hrpp", "1"}),
+                     std::nullopt, "o", {}}));
+
+TEST(ParseCommandLine, EachPermissionSwitchSetsItsOwnDenial) {
+  const std::pair<const char*, Permission> switches[] = {
+      {"-prtp", P::print},         {"-coep", P::copy},
+      {"-modp", P::modify},        {"-comp", P::annotations},
+      {"-asep", P::assemble},      {"-filp", P::forms},
+      {"-acep", P::accessibility}, {"-hrpp", P::high_resolution_print}};
+  for (const auto& [name, permission] : switches) {
+    const Parsed p = parse(with_folders({"-sl", "2", "-op", "o", name, "0"}));
+    ASSERT_TRUE(p.config) << name << p.out;
+    EXPECT_EQ(p.config->denied, PermissionSet{permission}) << name;
+  }
+}
+
+TEST(ParseCommandLine, ValuesUpToTheirFieldSizeAreTakenWhole) {
+  struct Case {
+    std::vector<std::string> args;
+    std::function<std::string(const Config&)> field;
+    std::string expected;
+  };
+  const std::string sd(510, 's');
+  std::string items = "f0";  // 128 names exactly, the last one long
+  for (int i = 1; i < 128; ++i) items += "/f" + std::to_string(i);
+  const std::string sf = items + std::string(65535 - items.size(), 'x');
+  const std::string last_name = sf.substr(sf.rfind('/') + 1, 511);  // a name keeps 511 bytes
+  std::string mtif = "1";
+  while (mtif.size() < 1535) mtif += ",1";
+  const Case cases[] = {
+      {{"-sd", sd, "-dd", "o"}, [](const Config& c) { return c.source_folder; }, sd + "/"},
+      {{"-sd", "i", "-dd", sd + "/"}, [](const Config& c) { return c.dest_folder; }, sd + "/"},
+      {with_folders({"-sf", sf}),
+       [](const Config& c) {
+         return std::to_string(c.source_names.size()) + " " + c.source_names.back();
+       },
+       "128 " + last_name},
+      {with_folders({"-df", std::string(511, 'f')}),
+       [](const Config& c) { return c.dest_file_name; }, std::string(511, 'f')},
+      // 768 items, of which the first 511 are counted.
+      {with_folders({"-mtif", mtif}),
+       [](const Config& c) { return std::to_string(c.pages.ranges().size()); }, "511"},
+      {with_folders({"-sl", "1", "-up", std::string(511, 'u'), "-op", "o"}),
+       [](const Config& c) { return c.user_password.value_or("(none)"); }, std::string(511, 'u')},
+      {with_folders({"-sl", "1", "-op", std::string(511, 'o')}),
+       [](const Config& c) { return c.owner_password.value_or("(none)"); },
+       std::string(511, 'o')},
+      {with_folders({"-dit", std::string(255, 't')}),
+       [](const Config& c) { return c.info.title; }, std::string(255, 't')},
+      {with_folders({"-dia", std::string(255, 'a')}),
+       [](const Config& c) { return c.info.author; }, std::string(255, 'a')},
+      {with_folders({"-dis", std::string(255, 's')}),
+       [](const Config& c) { return c.info.subject; }, std::string(255, 's')},
+      {with_folders({"-dik", std::string(1279, 'k')}),
+       [](const Config& c) { return c.info.keywords; }, std::string(1279, 'k')},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = parse(c.args);
+    ASSERT_TRUE(p.config) << c.args[c.args.size() - 2] << "\n" << p.out;
+    EXPECT_EQ(c.field(*p.config), c.expected) << c.args[c.args.size() - 2];
+  }
+
+  // At level "0" a password is dropped, so its length does not matter.
+  const Parsed p = parse(with_folders({"-up", std::string(600, 'u')}));
+  ASSERT_TRUE(p.config) << p.out;
+  EXPECT_FALSE(p.config->user_password);
+}
+
+TEST(ParseCommandLine, LogFileIsOpenedInItsModeBeforeProfileIsRead) {
+  test::TempDir dir;
+  const std::string log = dir.file("run.log");
+  test::write_file(log, "old\n");
+  test::MemoryStream console;
+
+  // Append (the default) keeps what is there; overwrite empties the file.
+  {
+    Reporter reporter(console.file());
+    const Parsed p = parse(with_folders({"-logf", log}), &reporter);
+    ASSERT_TRUE(p.config);
+    EXPECT_EQ(p.config->log_file, log);
+    EXPECT_TRUE(reporter.log_open());
+  }
+  EXPECT_EQ(test::read_file(log), "old\n");
+  {
+    Reporter reporter(console.file());
+    const Parsed p = parse(with_folders({"-logf", log, "-logm", "overwrite"}), &reporter);
+    ASSERT_TRUE(p.config);
+    EXPECT_TRUE(reporter.log_open());
+    reporter.log("record\n");
+  }
+  EXPECT_EQ(test::read_file(log), "record\n");
+
+  // A bad -profile is refused after the log was opened, and emptied in overwrite mode.
+  {
+    Reporter reporter(console.file());
+    const Parsed p = parse(with_folders({"-logf", log, "-logm", "overwrite", "-profile"}),
+                           &reporter);
+    EXPECT_FALSE(p.config);
+    EXPECT_FALSE(reporter.log_open());
+  }
+  EXPECT_EQ(test::read_file(log), "");
+  EXPECT_EQ(console.text(),
+            "Error:\nProject file name is invalid.\n"
+            "[Usage: -profile \"your project file name\"]\n");
+}
+
+}  // namespace
+}  // namespace tessconv

@@ -1,0 +1,70 @@
+#include "app/run.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "app/options.h"
+#include "app/usage.h"
+#include "convert/config.h"
+#include "convert/document_builder.h"
+#include "convert/reporter.h"
+#include "platform/platform.h"
+#include "tiffcopy/page_copier.h"
+#include "tiffcopy/tiff_analysis.h"
+
+namespace tessconv {
+namespace {
+
+const char* const kHyphenRow =
+    "--------------------------------------------------------------------------";
+
+// "\nBuilding Start: " or "\nBuilding Finished: " and the local time.
+void log_stamp(Reporter& reporter, platform::Platform& os, const char* event) {
+  const platform::LocalTime t = os.local_time();
+  reporter.log("\nBuilding %s: %04d/%02d/%02d %02d:%02d:%02d\n", event, t.year, t.month, t.day,
+               t.hour, t.minute, t.second);
+}
+
+}  // namespace
+
+int run_converter(int argc, char** argv) {
+  platform::Platform& os = platform::current();
+  Reporter reporter(stdout);
+  reporter.print("\nTessivor (Client)\nVersion: v1.5 build 100305\n\n");
+
+  // The program's path and at least two arguments: anything less gets the usage text.
+  if (argc < 3) {
+    print_usage(reporter);
+    return 0;
+  }
+
+  // A bad command line has printed its message; no source or destination has been touched.
+  const std::optional<Config> config = parse_command_line(argc, argv, reporter, os);
+  if (!config) {
+    reporter.close_log();
+    return 0;
+  }
+  reporter.set_status_shown(config->show_status);
+
+  platform::reuse_page_buffers();
+  // libtiff reports nothing of its own, from the first TIFF opened on.
+  silence_libtiff();
+
+  const bool combined = config->build_mode == BuildMode::one_combined_document;
+  reporter.status(combined ? "Building...\n" : "\nBuilding...\n");
+  log_stamp(reporter, os, "Start");
+  reporter.log("%s\n", kHyphenRow);
+
+  // One copier for the run: it numbers the pages of every old-style JPEG copy in turn.
+  PageCopier copier;
+  build_documents(*config, reporter, os, copier);
+
+  // The closing row has no line end of its own: the finish stamp's begins with one.
+  reporter.log("%s", kHyphenRow);
+  log_stamp(reporter, os, "Finished");
+  reporter.close_log();
+
+  return 0;
+}
+
+}  // namespace tessconv

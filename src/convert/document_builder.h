@@ -1,0 +1,17 @@
+// Builds the run's PDF documents from its TIFF sources, in the build mode the Config names, and
+// reports the total: one document per source (a source whose name does not end in ".tif" or
+// ".tiff" is passed over without a word), or one document for every source.
+#pragma once
+
+#include "convert/config.h"
+#include "convert/reporter.h"
+#include "platform/platform.h"
+#include "tiffcopy/page_copier.h"
+
+namespace tessconv {
+
+// Old-style JPEG sources are copied with `copier`.
+void build_documents(const Config& config, Reporter& reporter, platform::Platform& os,
+                     PageCopier& copier);
+
+}  // namespace tessconv

@@ -1,0 +1,58 @@
+// Adds the selected pages of one TIFF source to an open document: one PDF page per selected
+// page that loads, in the selection's order. A multi-page source with an old-style JPEG page is
+// first rewritten into a PackBits copy (temporary_copy.h), whose pages are added instead.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "convert/page_layout.h"
+#include "convert/page_ranges.h"
+#include "convert/reporter.h"
+#include "convert/temporary_copy.h"
+#include "import/page_import.h"
+#include "pdf/document.h"
+#include "platform/platform.h"
+#include "tiffcopy/page_copier.h"
+
+namespace tessconv {
+
+enum class SourcePages { added, none_added };
+
+class ImagePages {
+ public:
+  ImagePages(const PageSelection& selection, const PageLayout& layout, Reporter& reporter,
+             platform::Platform& os, PageCopier& copier)
+      : selection_(selection), layout_(layout), reporter_(reporter), os_(os), copier_(copier) {}
+
+  // Adds the selected pages of the TIFF at `source_path` to `document`, loaded through
+  // `loader`, drawing progress lines that show `converted_so_far` files converted. A page that
+  // cannot be loaded or written is passed over. A library error (PdfError) is passed on, after
+  // the copy, if any, is removed.
+  SourcePages add(pdfw::Document& document, pdfw::PageLoader& loader,
+                  const std::string& source_path, int converted_so_far);
+
+ private:
+  // The copy whose pages are taken instead of the source's, with its page count in *pages.
+  // nullopt with *refused false: the source's own pages are taken (no copy could be made, or
+  // nothing usable was copied); nullopt with *refused true: the copy was made but refused, and
+  // the source gets no page.
+  std::optional<TemporaryCopy> rewrite_old_jpeg_source(const std::string& source_path,
+                                                       std::int32_t* pages,
+                                                       int converted_so_far, bool* refused);
+  // Adds the pages of the selection from `pages_path`. The last page of the walk is left open
+  // (*page_open) so that it can be ended after the copy is gone.
+  SourcePages walk_selected_pages(pdfw::Document& document, pdfw::PageLoader& loader,
+                                  const std::string& pages_path, int page_count,
+                                  int converted_so_far, bool* page_open);
+  void print_page_progress(int converted_so_far, std::int64_t done, std::int64_t total);
+
+  const PageSelection& selection_;
+  const PageLayout& layout_;
+  Reporter& reporter_;
+  platform::Platform& os_;
+  PageCopier& copier_;
+};
+
+}  // namespace tessconv

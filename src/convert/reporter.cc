@@ -1,0 +1,87 @@
+#include "convert/reporter.h"
+
+#include <cstdarg>
+#include <vector>
+
+namespace tessconv {
+namespace {
+
+// Formats into a 1280-byte line buffer; a longer record is formatted again, whole, into a
+// buffer of its own size, so that no record is cut.
+std::string format_text(const char* format, va_list args) {
+  char line[1280];
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(line, sizeof line, format, args);
+  std::string text;
+  if (n >= 0 && static_cast<std::size_t>(n) < sizeof line) {
+    text.assign(line, static_cast<std::size_t>(n));
+  } else if (n >= 0) {
+    std::vector<char> big(static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(big.data(), big.size(), format, again);
+    text.assign(big.data(), static_cast<std::size_t>(n));
+  }
+  va_end(again);
+  return text;
+}
+
+}  // namespace
+
+void Reporter::write_console(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), console_);
+  std::fflush(console_);
+}
+
+void Reporter::print(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = format_text(format, args);
+  va_end(args);
+  write_console(text);
+}
+
+void Reporter::status(const char* format, ...) {
+  if (!status_shown_) return;
+  va_list args;
+  va_start(args, format);
+  const std::string text = format_text(format, args);
+  va_end(args);
+  write_console(text);
+}
+
+void Reporter::progress(const std::string& text) {
+  if (!status_shown_) return;
+  std::fwrite(text.data(), 1, text.size(), console_);
+  std::fputs("\r", console_);
+  std::fflush(console_);
+}
+
+bool Reporter::open_log(const std::string& path, LogMode mode) {
+  close_log();
+  // Text mode: "\n" reaches the file as the platform's line end (as is on POSIX).
+  log_ = std::fopen(path.c_str(), mode == LogMode::overwrite ? "w+" : "a+");
+  if (log_ == nullptr) {
+    print("\nError:\nDestination log file open failed. (file name invalid? or file already "
+          "opened?)\n");
+    print("Destination log file name: %s\n\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+void Reporter::log(const char* format, ...) {
+  if (log_ == nullptr) return;
+  va_list args;
+  va_start(args, format);
+  const std::string text = format_text(format, args);
+  va_end(args);
+  std::fwrite(text.data(), 1, text.size(), log_);
+  std::fflush(log_);
+}
+
+void Reporter::close_log() {
+  if (log_ != nullptr) std::fclose(log_);
+  log_ = nullptr;
+}
+
+}  // namespace tessconv

@@ -1,0 +1,62 @@
+// What the run tells the user: the console and the run log, owned by one Reporter.
+//
+// Console: always printed are the banner, the usage text, the option messages, the two lines of
+// a run log that cannot be opened and the folder message (print). Everything from the
+// "Building..." line on is status output (status, progress), shown only while status is shown
+// (-bs 1). A progress line is its text followed by a separate "\r", so that the next one is
+// drawn over it. Every console write is flushed at once: the user watches the lines as they
+// come, and a pipe reader sees them in order.
+//
+// Run log: records reach the file byte for byte, whatever -bs says. Each record carries its own
+// line ends; nothing is added between records. A record is written whole, however long, and
+// flushed, so that a run that is killed leaves every record written so far.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "convert/config.h"
+
+namespace tessconv {
+
+class Reporter {
+ public:
+  // Writes console output to `console` (standard output in a run), which the Reporter does not
+  // own. Status is shown until set_status_shown says otherwise.
+  explicit Reporter(std::FILE* console) : console_(console) {}
+  ~Reporter() { close_log(); }
+  Reporter(const Reporter&) = delete;
+  Reporter& operator=(const Reporter&) = delete;
+
+  // Set once the options are read (-bs).
+  void set_status_shown(bool shown) { status_shown_ = shown; }
+  bool status_shown() const { return status_shown_; }
+
+  // Console output, unconditional.
+  void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Console output while status is shown.
+  void status(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // `text` then a separate "\r" (a progress line), while status is shown.
+  void progress(const std::string& text);
+
+  // Opens `path` as the run log: mode "w+" for overwrite (created or emptied), "a+" for append
+  // (created when missing, records added at the end). Other programs are not locked out of the
+  // file. On failure prints the two console lines, whatever -bs says, and returns false. A log
+  // already open is closed first.
+  bool open_log(const std::string& path, LogMode mode);
+  // Formats one record and writes exactly its bytes to the run log when one is open; nothing
+  // when none is.
+  void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Closes the run log, when open. Write errors are not reported.
+  void close_log();
+  bool log_open() const { return log_ != nullptr; }
+
+ private:
+  void write_console(const std::string& text);
+
+  std::FILE* console_;
+  std::FILE* log_ = nullptr;
+  bool status_shown_ = true;
+};
+
+}  // namespace tessconv

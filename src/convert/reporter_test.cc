@@ -1,0 +1,107 @@
+#include "convert/reporter.h"
+
+#include <gtest/gtest.h>
+
+#include "support/memory_stream.h"
+#include "support/test_support.h"
+
+namespace tessconv {
+namespace {
+
+class RunLogTest : public ::testing::Test {
+ protected:
+  // Opens `path` in `mode`, writes the records, closes it, and returns what the file holds.
+  std::string run(const std::string& path, LogMode mode, const std::vector<std::string>& records) {
+    EXPECT_TRUE(reporter_.open_log(path, mode));
+    for (const auto& r : records) reporter_.log("%s", r.c_str());
+    reporter_.close_log();
+    return test::read_file(path);
+  }
+
+  test::TempDir dir_;
+  test::MemoryStream console_;
+  Reporter reporter_{console_.file()};
+};
+
+TEST_F(RunLogTest, OverwriteEmptiesTheFileAndAppendKeepsItsBlocks) {
+  const std::string log = dir_.file("run.log");
+  EXPECT_EQ(run(log, LogMode::append, {"first\n"}), "first\n");  // created when missing
+  EXPECT_EQ(run(log, LogMode::append, {"second\n"}), "first\nsecond\n");
+  EXPECT_EQ(run(log, LogMode::overwrite, {"third\n"}), "third\n");
+  EXPECT_EQ(run(log, LogMode::overwrite, {}), "");
+  EXPECT_EQ(console_.text(), "");
+}
+
+TEST_F(RunLogTest, RecordsReachTheFileUnchangedWhateverStatusSays) {
+  reporter_.set_status_shown(false);
+  const std::string long_record = std::string(5000, 'x') + "\tend";
+  const std::string log = dir_.file("run.log");
+  EXPECT_EQ(run(log, LogMode::overwrite, {"a\t", "b", "\n", "100%\r\n", long_record}),
+            "a\tb\n100%\r\n" + long_record);
+
+  ASSERT_TRUE(reporter_.open_log(log, LogMode::append));
+  reporter_.log("\nTotal File(s) Converted: %d\n", 12);
+  reporter_.log("%s\t%s\t", std::string(1300, 'p').c_str(), "d");
+  // Each record is in the file as soon as it is written.
+  EXPECT_EQ(test::read_file(log), "a\tb\n100%\r\n" + long_record +
+                                      "\nTotal File(s) Converted: 12\n" +
+                                      std::string(1300, 'p') + "\td\t");
+  reporter_.close_log();
+}
+
+TEST_F(RunLogTest, WithoutALogNothingIsWritten) {
+  EXPECT_FALSE(reporter_.log_open());
+  reporter_.log("lost %d\n", 1);  // must be harmless
+  reporter_.close_log();
+  EXPECT_FALSE(reporter_.log_open());
+  EXPECT_EQ(console_.text(), "");
+}
+
+TEST_F(RunLogTest, AnUnopenableLogPrintsItsTwoLinesWhateverStatusSays) {
+  reporter_.set_status_shown(false);
+  const std::string missing = dir_.path() + "/missing/run.log";
+  std::string expected;
+  for (const std::string& name : {std::string(), missing, dir_.path()}) {
+    EXPECT_FALSE(reporter_.open_log(name, LogMode::append)) << name;
+    expected += "\nError:\nDestination log file open failed. (file name invalid? or file already "
+                "opened?)\nDestination log file name: " + name + "\n\n";
+    EXPECT_EQ(console_.text(), expected);
+    EXPECT_FALSE(reporter_.log_open());
+  }
+  EXPECT_FALSE(test::file_exists(missing));
+}
+
+TEST(Console, ProgressLinesEndInASeparateCarriageReturnAndFollowTheStatusSetting) {
+  test::MemoryStream console;
+  Reporter reporter(console.file());
+  EXPECT_TRUE(reporter.status_shown());
+  reporter.progress("Total File(s) Converted: 1");
+  reporter.progress("50%");
+  reporter.status("%s\n", "status");
+  reporter.set_status_shown(false);
+  EXPECT_FALSE(reporter.status_shown());
+  reporter.progress("hidden");
+  reporter.status("hidden\n");
+  reporter.print("%s %d%%\n", "always", 5);
+  EXPECT_EQ(console.text(), "Total File(s) Converted: 1\r50%\rstatus\nalways 5%\n");
+}
+
+// The console is flushed at every write: what was printed is there before anything else
+// happens, without the stream being flushed by its reader.
+TEST(Console, EveryWriteIsFlushedAtOnce) {
+  test::TempDir dir;
+  const std::string path = dir.file("console.txt");
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  Reporter reporter(file);
+  reporter.print("a%d", 1);
+  EXPECT_EQ(test::read_file(path), "a1");
+  reporter.status("b");
+  EXPECT_EQ(test::read_file(path), "a1b");
+  reporter.progress("c");
+  EXPECT_EQ(test::read_file(path), "a1bc\r");
+  std::fclose(file);
+}
+
+}  // namespace
+}  // namespace tessconv

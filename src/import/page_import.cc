@@ -1,0 +1,208 @@
+#include "import/page_import.h"
+
+#include <memory>
+#include <new>
+
+#include "import/fax_passthrough.h"
+#include "import/flate_passthrough.h"
+#include "import/image_compress.h"
+#include "import/jpeg_passthrough.h"
+#include "import/lzw_passthrough.h"
+#include "import/natural_size.h"
+#include "import/page_color.h"
+#include "import/page_decode.h"
+#include "import/page_info.h"
+#include "import/page_limits.h"
+#include "import/tiff_file.h"
+
+namespace tessconv::pdfw {
+
+namespace {
+
+std::unique_ptr<PdfImage> make_smask(DecodedPage& page) {
+  auto mask = std::make_unique<PdfImage>();
+  mask->width = page.alpha.width;
+  mask->height = page.alpha.height;
+  mask->color.family = ColorFamily::device_gray;
+  compress_image_data(&page.alpha, mask.get());
+  mask->matte = page.matte;
+  return mask;
+}
+
+// Whether the page's decoded samples fit the importer's limit. Checked before any path, also the
+// ones that pass compressed data through: a reader of the PDF decodes what we pass on, so a small
+// file claiming a huge page must not reach the document either way.
+bool within_page_limit(const TiffPageInfo& info) {
+  const std::uint64_t row_bits = std::uint64_t{info.width} * info.spp * info.bits;
+  const std::uint64_t row_bytes = (row_bits + 7) / 8;
+  return row_bytes <= kMaxDecodedPageBytes &&
+         (info.height == 0 || row_bytes <= kMaxDecodedPageBytes / info.height);
+}
+
+// The page's own compressed data, where a PDF filter can carry it.
+bool pass_through(TiffFile& file, const TiffPageInfo& info, const PageColor& color,
+                  PdfImage* image, FaxCheckAhead* ahead) {
+  switch (info.compression) {
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+      return pass_fax_through(file, info, color, image, ahead);
+    case COMPRESSION_JPEG:
+      return pass_jpeg_through(file, info, color, image);
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+      return pass_flate_through(file, info, color, image);
+    case COMPRESSION_LZW:
+      return pass_lzw_through(file, info, color, image);
+    default:
+      return false;
+  }
+}
+
+bool load_page(TiffPageSource* source, const std::string& path, const platform::FileStamp& stamp,
+               int page, const ImportOptions& options, PdfImage* image, std::string* error) {
+  if (page < 1) {
+    *error = "no page " + std::to_string(page);
+    return false;
+  }
+  if (!source->go_to_page(path, stamp, page, error)) return false;
+  TiffFile& file = source->file();
+  TiffPageInfo info;
+  if (!read_page_info(file.tiff(), &info, error)) return false;
+  if (!within_page_limit(info)) {
+    *error = "the page is too large to convert";
+    return false;
+  }
+
+  PdfImage out;
+  out.width = info.width;
+  out.height = info.height;
+  out.orientation = info.orientation;
+  const NaturalSize size = natural_size(
+      info.width, info.height,
+      RecordedResolution{info.has_resolution, info.x_resolution, info.y_resolution,
+                         info.resolution_unit});
+  out.natural_width = size.width;
+  out.natural_height = size.height;
+
+  PageColor color;
+  if (!describe_page_color(file.tiff(), info, &color, error)) return false;
+  out.color = color.space;
+  FaxCheckAhead& ahead = source->fax_ahead();
+  ahead.path = path;
+  ahead.stamp = stamp;
+  ahead.page = page;
+  if (pass_through(file, info, color, &out, &ahead)) {
+    *image = std::move(out);
+    return true;
+  }
+
+  DecodedPage decoded;
+  if (!decode_tiff_samples(file, info, color, options.allow_smask, &decoded, error)) return false;
+  out.color = std::move(decoded.space);
+  out.decode = std::move(decoded.decode);
+  compress_image_data(&decoded.color, &out);
+  if (decoded.has_alpha) out.smask = make_smask(decoded);
+  *image = std::move(out);
+  return true;
+}
+
+}  // namespace
+
+TiffPageSource::TiffPageSource() = default;
+TiffPageSource::~TiffPageSource() = default;
+
+FaxCheckAhead& TiffPageSource::fax_ahead() {
+  if (lookahead_ == nullptr) lookahead_ = std::make_unique<TiffPageSource>();
+  fax_ahead_.next = lookahead_.get();
+  return fax_ahead_;
+}
+
+void TiffPageSource::release() {
+  fax_ahead_ = FaxCheckAhead{};
+  lookahead_.reset();
+  file_.reset();
+  path_.clear();
+  offsets_.clear();
+  current_ = 0;
+}
+
+bool TiffPageSource::go_to_page(const std::string& path, const platform::FileStamp& stamp,
+                                int page, std::string* error) {
+  const auto index = static_cast<std::size_t>(page - 1);
+  const auto fail = [&] {
+    *error = "the file has no page " + std::to_string(page);
+    current_ = 0;
+    return false;
+  };
+  // libtiff is now on page `at`: its directory's offset is kept.
+  const auto arrived_at = [&](int at) {
+    const auto at_index = static_cast<std::size_t>(at - 1);
+    if (offsets_.size() <= at_index) offsets_.resize(at_index + 1, 0);
+    offsets_[at_index] = TIFFCurrentDirOffset(file_->tiff());
+    current_ = at;
+    return true;
+  };
+  if (file_ != nullptr && path == path_ && stamp == stamp_) {
+    TIFF* tif = file_->tiff();
+    file_->clear_error();  // what a failed load reports is the first error since here
+    // A page's directory is always read afresh, even the current one: loading a page may have
+    // changed how libtiff hands out its samples.
+    if (index < offsets_.size() && offsets_[index] != 0) {
+      if (TIFFSetSubDirectory(tif, offsets_[index])) return arrived_at(page);
+    } else if (current_ != 0 && current_ < page) {
+      // Further along the chain from the current page: one directory at a time from here.
+      while (current_ < page && TIFFReadDirectory(tif)) arrived_at(current_ + 1);
+      if (current_ == page) return true;
+    }
+    // Anything else goes the way a fresh handle goes: from the first page along the chain.
+  }
+
+  release();
+  file_ = std::make_unique<TiffFile>();
+  if (!file_->open(path)) {
+    *error = file_->error();
+    release();
+    return false;
+  }
+  path_ = path;
+  stamp_ = stamp;
+  if (!TIFFSetDirectory(file_->tiff(), static_cast<tdir_t>(index))) return fail();
+  return arrived_at(page);
+}
+
+bool load_tiff_page(TiffPageSource* source, const std::string& path,
+                    const platform::FileStamp& stamp, int page, const ImportOptions& options,
+                    PdfImage* image, std::string* error) {
+  std::string message;
+  bool ok = false;
+  try {
+    ok = load_page(source, path, stamp, page, options, image, &message);
+  } catch (const std::bad_alloc&) {
+    message = "out of memory";
+    ok = false;
+  }
+  if (!ok) {
+    // The handle's state after a failure is not worth trusting for the next page.
+    source->release();
+    if (error != nullptr) *error = message.empty() ? "cannot load the page" : message;
+  }
+  return ok;
+}
+
+bool load_tiff_page(const std::string& path, int page, const ImportOptions& options,
+                    PdfImage* image, std::string* error) {
+  TiffPageSource source;
+  return load_tiff_page(&source, path, platform::FileStamp{}, page, options, image, error);
+}
+
+bool PageLoader::load(const std::string& path, int page, const ImportOptions& options,
+                      PdfImage* image, std::string* error) {
+  platform::FileStamp stamp;
+  if (!platform_.regular_file_stamp(path, &stamp)) {
+    if (error != nullptr) *error = "not a regular file";
+    return false;
+  }
+  return load_tiff_page(&source_, path, stamp, page, options, image, error);
+}
+
+}  // namespace tessconv::pdfw

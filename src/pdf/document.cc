@@ -1,0 +1,373 @@
+// The document's life: opening the output file, pages and the images they draw, and the closing
+// objects (information, encryption, catalog, page tree, trailer).
+#include "pdf/document.h"
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "codec/flate_compressor.h"
+#include "pdf/image_placement.h"
+#include "pdf/image_xobject.h"
+#include "pdf/object_writer.h"
+#include "pdf/output_file.h"
+#include "pdf/syntax.h"
+#include "pdf/text_strings.h"
+#include "platform/platform.h"
+
+namespace tessconv::pdfw {
+
+namespace {
+
+struct OpenPage {
+  double width = 0;
+  double height = 0;
+  std::string content;             // the page's content stream, uncompressed
+  std::vector<int> image_objects;  // image XObjects drawn on it, each once
+};
+
+void require_finite_positive(double value, const char* what) {
+  if (!std::isfinite(value) || value <= 0)
+    throw PdfError(kPdfErrParameter, std::string(what) + " must be a positive number");
+}
+
+// Page contents shorter than this go into the file as they are.
+constexpr std::size_t kCompressedContentBytes = 256;
+
+}  // namespace
+
+struct Document::State {
+  State(platform::Platform& os, const DocumentSettings& s) : platform(os), settings(s), output(os) {}
+
+  platform::Platform& platform;
+  const DocumentSettings settings;
+
+  // The error raised last; once set, every call but abandon() raises it again.
+  bool failed = false;
+  int error_number = 0;
+  std::string error_message;
+  bool finished = false;
+
+  PdfOutput output;
+  ObjectWriter objects{&output};
+  std::optional<StandardSecurity> security;
+  FlateCompressor flate;
+  std::string file_id;
+  int catalog_object = 0;
+  int pages_object = 0;
+  std::vector<int> page_objects;  // the /Kids, in page order
+  std::optional<OpenPage> page;
+
+  void require_open(const char* call) const {
+    if (finished) throw PdfError(kPdfErrSequence, std::string(call) + " after the document was finished");
+  }
+  void require_page(const char* call) const {
+    require_open(call);
+    if (!page) throw PdfError(kPdfErrSequence, std::string(call) + " outside a page");
+  }
+  void require_no_page(const char* call) const {
+    require_open(call);
+    if (page) throw PdfError(kPdfErrSequence, std::string(call) + " inside a page");
+  }
+
+  void write_info(int number);
+  void write_page();
+  void write_closing_objects();
+};
+
+namespace {
+
+// Two equal 16-byte elements: the document's permanent and changing identifiers, both new.
+// The first one also salts the encryption key.
+std::string new_file_id() {
+  std::string id(16, '\0');
+  platform::fill_random(id.data(), id.size());
+  return id;
+}
+
+}  // namespace
+
+void Document::State::write_info(int number) {
+  std::string body = "<<";
+  auto entry = [&](const char* key, const std::string& bytes) {
+    body.push_back(' ');
+    append_name(&body, key);
+    body.push_back(' ');
+    objects.append_string(&body, number, bytes);
+  };
+  const DocumentInfo& info = settings.info;
+  const std::pair<const char*, const std::string*> texts[] = {
+      {"Creator", &info.creator}, {"Author", &info.author},     {"Subject", &info.subject},
+      {"Title", &info.title},     {"Keywords", &info.keywords},
+  };
+  for (const auto& [key, text] : texts) {
+    if (!text->empty()) entry(key, pdf_text_string(*text));
+  }
+  entry("Producer", "tessconv");
+  const platform::LocalTime t = platform.local_time();
+  // With the local time's offset from UTC: readers take a date without one as UTC.
+  char date[40];
+  const int offset = t.utc_offset_minutes;
+  if (offset == 0) {
+    std::snprintf(date, sizeof date, "D:%04d%02d%02d%02d%02d%02dZ", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+  } else {
+    const int magnitude = offset < 0 ? -offset : offset;
+    std::snprintf(date, sizeof date, "D:%04d%02d%02d%02d%02d%02d%c%02d'%02d'", t.year, t.month,
+                  t.day, t.hour, t.minute, t.second, offset < 0 ? '-' : '+', magnitude / 60,
+                  magnitude % 60);
+  }
+  entry("CreationDate", date);
+  body.append(" >>");
+  objects.write_object(number, body);
+}
+
+void Document::State::write_page() {
+  OpenPage& open = *page;
+  int content_object = 0;
+  if (!open.content.empty()) {
+    const auto* text = reinterpret_cast<const std::uint8_t*>(open.content.data());
+    content_object = objects.reserve();
+    if (open.content.size() < kCompressedContentBytes) {
+      // A line or two placing an image: compressed it would only grow.
+      ScratchBytes data(text, text + open.content.size());
+      objects.write_stream(content_object, "", data.data(), data.size());
+    } else {
+      ScratchBytes data = flate.compress(text, open.content.size());
+      objects.write_stream(content_object, "/Filter /FlateDecode", data.data(), data.size());
+    }
+  }
+  std::string body = "<< /Type /Page /Parent " + std::to_string(pages_object) +
+                     " 0 R /MediaBox [0 0 ";
+  append_number(&body, open.width);
+  body.push_back(' ');
+  append_number(&body, open.height);
+  body.append("] /Resources <<");
+  if (!open.image_objects.empty()) {
+    body.append(" /ProcSet [/PDF /ImageB /ImageC /ImageI] /XObject <<");
+    for (const int image : open.image_objects)
+      body.append(" /Im" + std::to_string(image) + " " + std::to_string(image) + " 0 R");
+    body.append(" >>");
+  } else {
+    body.append(" /ProcSet [/PDF]");
+  }
+  body.append(" >>");
+  if (content_object > 0) body.append(" /Contents " + std::to_string(content_object) + " 0 R");
+  body.append(" >>");
+  const int number = objects.reserve();
+  objects.write_object(number, body);
+  page_objects.push_back(number);
+  page.reset();
+}
+
+void Document::State::write_closing_objects() {
+  const int info_object = objects.reserve();
+  write_info(info_object);
+  int encrypt_object = 0;
+  if (security) {
+    encrypt_object = objects.reserve();
+    std::string body;
+    security->append_dictionary(&body);
+    objects.write_object(encrypt_object, body);
+  }
+
+  std::string catalog = "<< /Type /Catalog /Pages " + std::to_string(pages_object) + " 0 R";
+  if (settings.open_fit_height) {
+    // Fit the page's height to the window; null keeps the current left edge.
+    catalog.append(" /OpenAction [" + std::to_string(page_objects.front()) + " 0 R /FitV null]");
+  }
+  catalog.append(" >>");
+  objects.write_object(catalog_object, catalog);
+
+  std::string pages = "<< /Type /Pages /Count " + std::to_string(page_objects.size()) + " /Kids [";
+  for (std::size_t i = 0; i < page_objects.size(); ++i) {
+    if (i > 0) pages.push_back(i % 10 == 0 ? '\n' : ' ');
+    pages.append(std::to_string(page_objects[i]) + " 0 R");
+  }
+  pages.append("] >>");
+  objects.write_object(pages_object, pages);
+
+  std::string trailer = "/Root " + std::to_string(catalog_object) + " 0 R /Info " +
+                        std::to_string(info_object) + " 0 R";
+  if (encrypt_object > 0) trailer.append(" /Encrypt " + std::to_string(encrypt_object) + " 0 R");
+  trailer.append(" /ID [");
+  append_hex_string(&trailer, file_id);
+  append_hex_string(&trailer, file_id);
+  trailer.append("]");
+  objects.write_trailer(trailer);
+}
+
+std::unique_ptr<Document> Document::create(platform::Platform& platform,
+                                           const std::string& dest_path,
+                                           const DocumentSettings& settings) {
+  auto state = std::make_unique<State>(platform, settings);
+  State& s = *state;
+  // Refused security settings are raised before anything is created.
+  const bool encrypted = !settings.owner_password.empty();
+  if (!settings.user_password.empty() && !encrypted)
+    throw PdfError(kPdfErrSecurity, "An open password needs an owner password (masterpassword)");
+  if (!settings.withheld.empty() && !encrypted)
+    throw PdfError(kPdfErrSecurity, "Permissions need an owner password (masterpassword)");
+  s.file_id = new_file_id();
+  if (encrypted) {
+    const int revision = settings.version == PdfVersion::pdf_1_3 ? 2 : 3;
+    s.security.emplace(revision, password_bytes(settings.user_password),
+                       password_bytes(settings.owner_password),
+                       permission_value(withheld_bits(settings.withheld), revision), s.file_id);
+    s.objects.set_security(&*s.security);
+  }
+  if (!s.output.open(dest_path)) return nullptr;
+  auto document = std::unique_ptr<Document>(new Document(std::move(state)));
+  document->guarded([&] {
+    // The binary comment tells transfer tools that the file is not text.
+    s.output.write(std::string("%PDF-") + (settings.version == PdfVersion::pdf_1_3 ? "1.3" : "1.4") +
+                   "\n%\xE2\xE3\xCF\xD3\n");
+    s.catalog_object = s.objects.reserve();
+    s.pages_object = s.objects.reserve();
+  });
+  return document;
+}
+
+Document::Document(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+// Deleting an unfinished document removes its temporary file (PdfOutput's destructor).
+Document::~Document() = default;
+
+PdfVersion Document::version() const { return state_->settings.version; }
+
+template <class Body>
+auto Document::guarded(Body&& body) -> decltype(body()) {
+  State& s = *state_;
+  if (s.failed) throw PdfError(s.error_number, s.error_message);
+  auto fail = [&s](int number, const std::string& message) {
+    s.failed = true;
+    s.error_number = number;
+    s.error_message = message;
+    s.output.abandon();
+    s.page.reset();
+  };
+  try {
+    return body();
+  } catch (const PdfError& e) {
+    fail(e.number(), e.what());
+    throw;
+  } catch (const std::bad_alloc&) {
+    fail(kPdfErrMemory, "Out of memory");
+  } catch (const std::exception& e) {
+    fail(kPdfErrInternal, std::string("Internal error: ") + e.what());
+  }
+  throw PdfError(s.error_number, s.error_message);
+}
+
+std::optional<ImageRef> Document::add_image(PdfImage&& image, std::string* problem) {
+  return guarded([&]() -> std::optional<ImageRef> {
+    State& s = *state_;
+    s.require_open("add_image");
+    PdfImage owned = std::move(image);
+    std::string why = check_image(owned);
+    if (!why.empty()) {
+      if (problem != nullptr) *problem = std::move(why);
+      return std::nullopt;
+    }
+    ImageRef ref;
+    ref.natural_width = owned.natural_width;
+    ref.natural_height = owned.natural_height;
+    ref.orientation = owned.orientation >= 1 && owned.orientation <= 8 ? owned.orientation : 1;
+    // PDF 1.3 has no soft masks: the alpha channel is left out there.
+    ref.object_number = write_image_xobject(&s.objects, &s.flate, &owned,
+                                            s.settings.version != PdfVersion::pdf_1_3);
+    return ref;
+  });
+}
+
+void Document::begin_page(double width, double height) {
+  guarded([&] {
+    State& s = *state_;
+    s.require_no_page("begin_page");
+    require_finite_positive(width, "The page width");
+    require_finite_positive(height, "The page height");
+    s.page.emplace();
+    s.page->width = width;
+    s.page->height = height;
+  });
+}
+
+void Document::place(const ImageRef& image, const ImagePlacement& placement) {
+  guarded([&] {
+    State& s = *state_;
+    s.require_page("place");
+    if (image.object_number <= 0 || static_cast<std::size_t>(image.object_number) >= s.objects.size())
+      throw PdfError(kPdfErrParameter, "Not an image of this document");
+    if (!std::isfinite(placement.x) || !std::isfinite(placement.y))
+      throw PdfError(kPdfErrParameter, "The reference point must be finite");
+
+    FitRequest request;
+    request.natural_width = image.natural_width;
+    request.natural_height = image.natural_height;
+    request.orientation = image.orientation;
+    request.x = placement.x;
+    request.y = placement.y;
+    const bool in_box = placement.kind == ImagePlacement::Kind::fit_in_box;
+    if (in_box) {
+      if (!(placement.box_width > 0) || !(placement.box_height > 0))
+        throw PdfError(kPdfErrParameter, "The box size must be positive");
+      request.box_width = placement.box_width;
+      request.box_height = placement.box_height;
+      request.position_x = 50;
+      request.position_y = 50;
+      request.fit = FitMethod::meet;
+    }
+    const Placement where = pdfw::place(request);
+
+    OpenPage& page = *s.page;
+    if (!in_box) {
+      // The page grows or shrinks to end at the image's upper right corner.
+      const double width = where.left + where.width;
+      const double height = where.bottom + where.height;
+      if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height))
+        throw PdfError(kPdfErrParameter, "The image would give the page no size");
+      page.width = width;
+      page.height = height;
+    }
+
+    const Matrix& m = where.matrix;
+    std::string& content = page.content;
+    content.append("q\n");
+    for (const double v : {m.a, m.b, m.c, m.d, m.e, m.f}) {
+      append_number(&content, v);
+      content.push_back(' ');
+    }
+    content.append("cm\n/Im" + std::to_string(image.object_number) + " Do\nQ\n");
+    bool listed = false;
+    for (const int object : page.image_objects) listed = listed || object == image.object_number;
+    if (!listed) page.image_objects.push_back(image.object_number);
+  });
+}
+
+void Document::end_page() {
+  guarded([&] {
+    State& s = *state_;
+    s.require_page("end_page");
+    s.write_page();
+  });
+}
+
+void Document::finish() {
+  guarded([&] {
+    State& s = *state_;
+    s.require_no_page("finish");
+    if (s.page_objects.empty()) throw PdfError(kPdfErrSequence, "The document has no page");
+    s.write_closing_objects();
+    s.output.finish();
+    s.finished = true;
+  });
+}
+
+void Document::abandon() {
+  State& s = *state_;
+  s.output.abandon();
+  s.page.reset();
+}
+
+}  // namespace tessconv::pdfw

@@ -1,0 +1,94 @@
+#include "pdf/output_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "pdf/error.h"
+#include "platform/platform.h"
+
+namespace tessconv::pdfw {
+
+namespace {
+
+// Large sequential writes: the file is only ever appended to.
+constexpr std::size_t kBufferSize = 256 * 1024;
+
+bool destination_replaceable(const std::string& dest_path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(dest_path, ec);
+  if (ec) return status.type() == std::filesystem::file_type::not_found;
+  return status.type() == std::filesystem::file_type::regular;
+}
+
+}  // namespace
+
+PdfOutput::~PdfOutput() { abandon(); }
+
+bool PdfOutput::open(const std::string& dest_path) {
+  abandon();
+  if (dest_path.empty() || !destination_replaceable(dest_path)) return false;
+  std::string temp_path;
+  std::FILE* file = platform_.create_temp_file(dest_path, &temp_path);
+  if (file == nullptr) return false;
+  std::setvbuf(file, nullptr, _IOFBF, kBufferSize);
+  file_ = file;
+  dest_path_ = dest_path;
+  temp_path_ = temp_path;
+  offset_ = 0;
+  return true;
+}
+
+void PdfOutput::write(std::string_view bytes) {
+  write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+void PdfOutput::write(const std::uint8_t* data, std::size_t size) {
+  if (file_ == nullptr) fail_write("the output file is not open");
+  if (size == 0) return;
+  if (std::fwrite(data, 1, size, file_) != size) fail_write(std::strerror(errno));
+  offset_ += size;
+}
+
+void PdfOutput::finish() {
+  if (file_ == nullptr) fail_write("the output file is not open");
+  std::FILE* file = file_;
+  file_ = nullptr;
+  errno = 0;
+  // On the disk before it takes the destination's name, which may hold a finished file of the
+  // user's until then.
+  const bool flushed = platform_.flush_to_disk(file) && !std::ferror(file);
+  const int flush_errno = errno;
+  const bool closed = std::fclose(file) == 0;
+  const int error = flushed ? errno : flush_errno;
+  platform::Platform& os = platform_;
+  if (!flushed || !closed) {
+    os.delete_file(temp_path_);
+    os.forget_temp_file(temp_path_);
+    fail_write(error != 0 ? std::strerror(error) : "flushing or closing failed");
+  }
+  if (!os.replace_file(temp_path_, dest_path_)) {
+    os.delete_file(temp_path_);
+    os.forget_temp_file(temp_path_);
+    fail_write("moving the finished file onto its name failed");
+  }
+  os.forget_temp_file(temp_path_);
+  temp_path_.clear();
+}
+
+void PdfOutput::abandon() {
+  if (file_ == nullptr) return;
+  std::fclose(file_);
+  file_ = nullptr;
+  platform::Platform& os = platform_;
+  os.delete_file(temp_path_);
+  os.forget_temp_file(temp_path_);
+  temp_path_.clear();
+}
+
+void PdfOutput::fail_write(const char* what) {
+  throw PdfError(kPdfErrWrite, "Couldn't write the output file " + dest_path_ + ": " + what);
+}
+
+}  // namespace tessconv::pdfw
