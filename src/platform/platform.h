@@ -1,8 +1,10 @@
 // Operating-system services the converter needs, behind one small interface.
 //
-// The converter core never calls the operating system for these directly: it asks
-// platform::current(), which is the POSIX implementation in a normal run and a FakePlatform
-// (fake_platform.h) in tests that want to control folders, time and disk space.
+// The converter never calls the operating system for these directly: the run takes the platform
+// once, from platform::current(), and hands it as a Platform& to everything that needs it (the
+// source walk, the document and its output file, the page loader, the copier). In a normal run
+// it is the POSIX implementation; tests pass, or install, a FakePlatform (fake_platform.h) to
+// control folders, time and disk space.
 //
 // POSIX behaviour (settled):
 //  - paths use "/" as separator;
@@ -124,7 +126,8 @@ class Platform {
   virtual void forget_temp_file(const std::string& path) = 0;
 };
 
-// The platform in use: the real one unless a test has installed another.
+// The platform of the process: the real one unless a test has installed another. Only the
+// run's entry point and tests ask for it; everything else is handed its Platform&.
 Platform& current();
 // Installs `platform` for the process (tests); nullptr restores the real one.
 void set_current(Platform* platform);
