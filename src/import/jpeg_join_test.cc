@@ -359,5 +359,92 @@ TEST(JpegAdobeMarker, OnlyRgbPagesGetOneSayingNoTransform) {
   }
 }
 
+// A one-strip RGB page (Photometric 2) whose strip is a complete JPEG stream libjpeg coded with
+// an Adobe marker of its own: components stored as RGB (transform 0) or converted to YCbCr
+// (transform 1).
+bool write_adobe_marked_rgb_page(const std::string& path, std::uint32_t width, std::uint32_t height,
+                                 J_COLOR_SPACE stored_as, Bytes* strip) {
+  TiffPageSpec page = test::tiff_page(width, height, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_JPEG, height);
+  const Bytes samples = test::scan_like_samples(page);
+  jpeg_compress_struct cinfo;
+  JpegErrors errors;
+  cinfo.err = jpeg_std_error(&errors.mgr);
+  errors.mgr.error_exit = on_jpeg_error;
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return false;
+  }
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = width;
+  cinfo.image_height = height;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_colorspace(&cinfo, stored_as);
+  cinfo.comp_info[0].h_samp_factor = 1;  // libtiff reads RGB pages only without subsampling
+  cinfo.comp_info[0].v_samp_factor = 1;
+  cinfo.write_JFIF_header = FALSE;
+  cinfo.write_Adobe_marker = TRUE;
+  jpeg_start_compress(&cinfo, TRUE);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    JSAMPROW row = const_cast<JSAMPROW>(samples.data() + std::size_t{y} * width * 3);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  strip->assign(buffer, buffer + size);
+  std::free(buffer);
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (tif == nullptr) return false;
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+  const bool ok = TIFFWriteRawStrip(tif, 0, strip->data(), static_cast<tmsize_t>(strip->size())) >= 0;
+  TIFFClose(tif);
+  return ok;
+}
+
+// An RGB page whose stream has an Adobe marker of its own: passed through as it is when the
+// marker says RGB (no second marker), decoded when it says YCbCr, which libtiff does not convert.
+TEST(JpegAdobeMarker, RgbStreamsWithTheirOwnMarker) {
+  struct Case {
+    const char* name;
+    J_COLOR_SPACE stored_as;
+    bool passed_through;
+  };
+  const Case cases[] = {
+      {"marker says RGB", JCS_RGB, true},
+      {"marker says YCbCr", JCS_YCbCr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string path = dir.file("p.tif");
+    Bytes strip;
+    ASSERT_TRUE(write_adobe_marked_rgb_page(path, 40, 24, c.stored_as, &strip));
+    PdfImage image;
+    std::string error;
+    ASSERT_TRUE(load_tiff_page(path, 1, ImportOptions{}, &image, &error)) << error;
+    ASSERT_EQ(image.data.filter == "DCTDecode", c.passed_through) << image.data.filter;
+    if (c.passed_through) {
+      EXPECT_EQ(adobe_markers(image).size(), 1u);
+      EXPECT_TRUE(Bytes(image.data.bytes.begin(), image.data.bytes.end()) == strip)
+          << "the stream is not the strip's own";
+    }
+    Bytes samples;
+    ASSERT_TRUE(test::decode_image_samples(image, &samples, &error)) << error;
+    EXPECT_TRUE(samples == test::libtiff_page_samples(path)) << "the PDF image does not decode to libtiff's samples";
+  }
+}
+
 }  // namespace
 }  // namespace tessconv::pdfw
