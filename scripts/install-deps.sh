@@ -9,7 +9,7 @@ packages=(
   libqpdf-dev qpdf
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
-  poppler-utils mupdf-tools
+  poppler-utils mupdf-tools ghostscript
   python3 python3-numpy python3-pil python3-tifffile python3-pikepdf
 )
 

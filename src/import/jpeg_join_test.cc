@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "import/jpeg_passthrough.h"
 #include "import/page_import.h"
 #include "support/pdf_image_check.h"
 #include "support/scan_page_fixture.h"
@@ -293,6 +295,154 @@ TEST(JpegStripJoin, StripsARestartIntervalCannotJoinAreDecoded) {
     Bytes decoded;
     ASSERT_TRUE(test::decode_image_samples(image, &decoded, &error)) << error;
     EXPECT_TRUE(decoded == test::libtiff_page_samples(path)) << "the PDF image does not decode to libtiff's samples";
+  }
+}
+
+// Where each APP14 "Adobe" segment of a JPEG stream begins, up to its scan.
+std::vector<std::size_t> adobe_markers(const PdfImage& image) {
+  const auto& d = image.data.bytes;
+  std::vector<std::size_t> found;
+  std::size_t i = 2;
+  while (i + 4 <= d.size() && d[i] == 0xFF && d[i + 1] != 0xDA) {
+    const std::size_t length = 2 + (std::size_t{d[i + 2]} << 8 | d[i + 3]);
+    if (d[i + 1] == 0xEE && length >= 16 && std::equal(d.begin() + static_cast<std::ptrdiff_t>(i + 4),
+                                                       d.begin() + static_cast<std::ptrdiff_t>(i + 9), "Adobe")) {
+      found.push_back(i);
+    }
+    i += length;
+  }
+  return found;
+}
+
+// Pages stored as RGB, one strip or joined, carry one Adobe marker saying the components are
+// not transformed, right after SOI: readers that read no /ColorTransform take three components
+// for YCbCr otherwise. Other colour models are passed through as they were, no marker added.
+TEST(JpegAdobeMarker, OnlyRgbPagesGetOneSayingNoTransform) {
+  struct Case {
+    const char* name;
+    TiffPageSpec page;
+    bool marked;
+  };
+  const Case cases[] = {
+      {"rgb one strip", jpeg_page(64, 48, 3, PHOTOMETRIC_RGB, 48), true},
+      {"rgb strips joined", jpeg_page(96, 40, 3, PHOTOMETRIC_RGB, 8), true},
+      {"ycbcr one strip", jpeg_page(64, 48, 3, PHOTOMETRIC_YCBCR, 48, 2, 2), false},
+      {"ycbcr strips joined", jpeg_page(130, 52, 3, PHOTOMETRIC_YCBCR, 8, 2, 1), false},
+      {"cmyk one strip", jpeg_page(32, 16, 4, PHOTOMETRIC_SEPARATED, 16), false},
+      {"cmyk strips joined", jpeg_page(72, 40, 4, PHOTOMETRIC_SEPARATED, 16), false},
+      {"gray strips joined", jpeg_page(203, 45, 1, PHOTOMETRIC_MINISBLACK, 16), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string path = dir.file("p.tif");
+    ASSERT_TRUE(test::write_tiff(path, {c.page}));
+    PdfImage image;
+    std::string error;
+    ASSERT_TRUE(load_tiff_page(path, 1, ImportOptions{}, &image, &error)) << error;
+    ASSERT_EQ(image.data.filter, "DCTDecode");
+    const std::vector<std::size_t> markers = adobe_markers(image);
+    if (!c.marked) {
+      EXPECT_TRUE(markers.empty());
+      continue;
+    }
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_EQ(markers[0], 2u) << "the marker should follow SOI";
+    const Bytes want = {0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b', 'e', 0x00, 0x64, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(Bytes(image.data.bytes.begin() + 2, image.data.bytes.begin() + 18) == want);
+    JpegHeader header;
+    ASSERT_TRUE(read_jpeg_header(image.data.bytes.data(), image.data.bytes.size(), &header));
+    EXPECT_EQ(header.adobe_transform, 0);
+    Bytes samples;
+    ASSERT_TRUE(test::decode_image_samples(image, &samples, &error)) << error;
+    EXPECT_TRUE(samples == test::libtiff_page_samples(path));
+  }
+}
+
+// A one-strip RGB page (Photometric 2) whose strip is a complete JPEG stream libjpeg coded with
+// an Adobe marker of its own: components stored as RGB (transform 0) or converted to YCbCr
+// (transform 1).
+bool write_adobe_marked_rgb_page(const std::string& path, std::uint32_t width, std::uint32_t height,
+                                 J_COLOR_SPACE stored_as, Bytes* strip) {
+  TiffPageSpec page = test::tiff_page(width, height, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_JPEG, height);
+  const Bytes samples = test::scan_like_samples(page);
+  jpeg_compress_struct cinfo;
+  JpegErrors errors;
+  cinfo.err = jpeg_std_error(&errors.mgr);
+  errors.mgr.error_exit = on_jpeg_error;
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return false;
+  }
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = width;
+  cinfo.image_height = height;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_colorspace(&cinfo, stored_as);
+  cinfo.comp_info[0].h_samp_factor = 1;  // libtiff reads RGB pages only without subsampling
+  cinfo.comp_info[0].v_samp_factor = 1;
+  cinfo.write_JFIF_header = FALSE;
+  cinfo.write_Adobe_marker = TRUE;
+  jpeg_start_compress(&cinfo, TRUE);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    JSAMPROW row = const_cast<JSAMPROW>(samples.data() + std::size_t{y} * width * 3);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  strip->assign(buffer, buffer + size);
+  std::free(buffer);
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (tif == nullptr) return false;
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+  const bool ok = TIFFWriteRawStrip(tif, 0, strip->data(), static_cast<tmsize_t>(strip->size())) >= 0;
+  TIFFClose(tif);
+  return ok;
+}
+
+// An RGB page whose stream has an Adobe marker of its own: passed through as it is when the
+// marker says RGB (no second marker), decoded when it says YCbCr, which libtiff does not convert.
+TEST(JpegAdobeMarker, RgbStreamsWithTheirOwnMarker) {
+  struct Case {
+    const char* name;
+    J_COLOR_SPACE stored_as;
+    bool passed_through;
+  };
+  const Case cases[] = {
+      {"marker says RGB", JCS_RGB, true},
+      {"marker says YCbCr", JCS_YCbCr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string path = dir.file("p.tif");
+    Bytes strip;
+    ASSERT_TRUE(write_adobe_marked_rgb_page(path, 40, 24, c.stored_as, &strip));
+    PdfImage image;
+    std::string error;
+    ASSERT_TRUE(load_tiff_page(path, 1, ImportOptions{}, &image, &error)) << error;
+    ASSERT_EQ(image.data.filter == "DCTDecode", c.passed_through) << image.data.filter;
+    if (c.passed_through) {
+      EXPECT_EQ(adobe_markers(image).size(), 1u);
+      EXPECT_TRUE(Bytes(image.data.bytes.begin(), image.data.bytes.end()) == strip)
+          << "the stream is not the strip's own";
+    }
+    Bytes samples;
+    ASSERT_TRUE(test::decode_image_samples(image, &samples, &error)) << error;
+    EXPECT_TRUE(samples == test::libtiff_page_samples(path)) << "the PDF image does not decode to libtiff's samples";
   }
 }
 

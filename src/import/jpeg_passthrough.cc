@@ -1,7 +1,9 @@
 #include "import/jpeg_passthrough.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "import/raw_strips.h"
@@ -14,6 +16,11 @@ constexpr std::uint8_t kSoi = 0xD8;
 constexpr std::uint8_t kEoi = 0xD9;
 constexpr std::uint8_t kSos = 0xDA;
 constexpr std::uint8_t kApp14 = 0xEE;
+
+// An APP14 "Adobe" segment (version 100, no flags) whose transform flag 0 says the components
+// are stored as they are: RGB (or CMYK), not YCbCr (YCCK).
+constexpr std::uint8_t kAdobeNoTransform[] = {0xFF, kApp14, 0x00, 0x0E, 'A',  'd',  'o',  'b',
+                                               'e',  0x00,   0x64, 0x00, 0x00, 0x00, 0x00, 0x00};
 
 bool standalone(std::uint8_t marker) {
   return marker == kSoi || marker == kEoi || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
@@ -162,8 +169,9 @@ bool read_jpeg_strip(const std::uint8_t* d, std::size_t size, JpegStrip* strip) 
 // but the last holds whole MCU rows, and whose strips agree on every segment byte but the frame
 // height, are joined, and only where the joined image decodes to the strips' very samples (no
 // chroma subsampled vertically).
+// The joined image starts `lead` bytes into `out` (room left for a marker in front).
 bool join_jpeg_strips(TiffFile& file, const TiffPageInfo& info, const std::uint8_t* tables,
-                      std::size_t tables_end, ScratchBytes* out) {
+                      std::size_t tables_end, std::size_t lead, ScratchBytes* out) {
   const std::uint32_t count = strips_in_plane(info);
   PageStrips page;
   if (!page.read(file, info, count)) return false;
@@ -226,7 +234,8 @@ bool join_jpeg_strips(TiffFile& file, const TiffPageInfo& info, const std::uint8
   std::uint64_t data_bytes = 0;
   for (std::uint32_t k = 0; k < count; ++k) data_bytes += strips[k].data_end - strips[k].header_end;
   ScratchBytes joined;
-  joined.reserve(static_cast<std::size_t>(tables_end + s0.header_end + 6 + data_bytes + 2 * count));
+  joined.reserve(static_cast<std::size_t>(lead + tables_end + s0.header_end + 6 + data_bytes + 2 * count));
+  joined.resize(lead);
   joined.insert(joined.end(), {0xFF, kSoi});
   if (tables != nullptr) joined.insert(joined.end(), tables + 2, tables + tables_end);
   const std::size_t sof_height = joined.size() + s0.sof_at + 5 - 2;
@@ -300,24 +309,31 @@ bool pass_jpeg_through(TiffFile& file, const TiffPageInfo& info, const PageColor
     t = static_cast<const std::uint8_t*>(tables);
     if (!table_segments(t, tables_size, &segments_end)) return false;
   }
+  // Components stored as RGB are read as they are only by readers that honour /ColorTransform;
+  // others (Ghostscript) take three components without an Adobe marker for YCbCr and convert
+  // them. So an RGB stream without the marker gets one, right after SOI, and the stream is built
+  // behind room for it.
+  const bool mark_rgb = info.photometric == PHOTOMETRIC_RGB;
+  const std::size_t lead = mark_rgb ? sizeof(kAdobeNoTransform) : 0;
   ScratchBytes stream;
   if (!info.tiled && strips_in_plane(info) != 1) {
-    if (!join_jpeg_strips(file, info, t, segments_end, &stream)) return false;
+    if (!join_jpeg_strips(file, info, t, segments_end, lead, &stream)) return false;
   } else {
     // The stream a decoder needs: SOI, the JPEGTables' segments, the strip after its own SOI.
     // The strip is read in behind room for the tables, and its SOI is then overwritten.
     const std::size_t room = segments_end - 2;  // the segments' bytes
-    stream.resize(room);
+    stream.resize(lead + room);
     if (!append_raw_strip(file, info, 0, &stream)) return false;
-    if (stream.size() < room + 4 || stream[room] != 0xFF || stream[room + 1] != kSoi) return false;
+    const std::size_t soi = lead + room;
+    if (stream.size() < soi + 4 || stream[soi] != 0xFF || stream[soi + 1] != kSoi) return false;
     if (room > 0) {
-      stream[0] = 0xFF;
-      stream[1] = kSoi;
-      std::copy(t + 2, t + segments_end, stream.begin() + 2);
+      stream[lead] = 0xFF;
+      stream[lead + 1] = kSoi;
+      std::copy(t + 2, t + segments_end, stream.begin() + static_cast<std::ptrdiff_t>(lead + 2));
     }
   }
   JpegHeader h;
-  if (!read_jpeg_header(stream.data(), stream.size(), &h)) return false;
+  if (!read_jpeg_header(stream.data() + lead, stream.size() - lead, &h)) return false;
   // Baseline, extended and progressive Huffman frames of 8-bit samples are what /DCTDecode
   // reads; the frame must be the page.
   if ((h.sof != 0xC0 && h.sof != 0xC1 && h.sof != 0xC2) || h.precision != 8 ||
@@ -326,6 +342,15 @@ bool pass_jpeg_through(TiffFile& file, const TiffPageInfo& info, const PageColor
   }
   // An Adobe marker's transform flag overrides /ColorTransform in some readers: it must agree.
   if (transform >= 0 && h.adobe_transform >= 0 && h.adobe_transform != transform) return false;
+  if (mark_rgb) {
+    if (h.adobe_transform < 0) {  // SOI and the marker, the marker's last bytes over the old SOI
+      stream[0] = 0xFF;
+      stream[1] = kSoi;
+      std::copy(std::begin(kAdobeNoTransform), std::end(kAdobeNoTransform), stream.begin() + 2);
+    } else {  // the stream's own marker already says so
+      stream.erase(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(lead));
+    }
+  }
 
   image->decode = color.decode;
   image->bits_per_component = 8;

@@ -1,6 +1,6 @@
 // Passing a TIFF page's JPEG data (Compression 7) to /DCTDecode without decoding it: the
 // JPEGTables merged into the strip's stream, strips joined into one image, the colour transform
-// stated.
+// stated (for RGB components also in an Adobe marker, which every reader honours).
 #pragma once
 
 #include <cstddef>

@@ -89,6 +89,11 @@ TEST_P(PassThroughTest, DecodesToTheTiffSamples) {
       want.insert(want.end(), tables.begin() + 2, tables.end() - 2);
       want.insert(want.end(), strip.begin() + 2, strip.end());
     }
+    if (c.filter == std::string("DCTDecode") && page_spec.photometric == PHOTOMETRIC_RGB) {
+      // RGB components say so in an Adobe marker (transform 0) right after SOI.
+      const Bytes adobe = {0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b', 'e', 0x00, 0x64, 0, 0, 0, 0, 0};
+      want.insert(want.begin() + 2, adobe.begin(), adobe.end());
+    }
     EXPECT_TRUE(image.data.bytes == want) << "the stream is not the file's own coded data";
   } else {
     EXPECT_FALSE(image.data.bytes == strip);

@@ -22,8 +22,11 @@ bool read_pnm(const std::string& path, std::uint32_t* w, std::uint32_t* h, int* 
               std::vector<std::uint8_t>* pixels) {
   std::ifstream in(path, std::ios::binary);
   std::string magic;
+  in >> magic;
+  // Ghostscript names itself in a comment line after the magic number.
+  while ((in >> std::ws).peek() == '#') in.ignore(1 << 16, '\n');
   int maxval = 0;
-  in >> magic >> *w >> *h >> maxval;
+  in >> *w >> *h >> maxval;
   in.get();
   if (!in || maxval != 255 || (magic != "P6" && magic != "P5")) return false;
   *channels = magic == "P6" ? 3 : 1;
@@ -61,6 +64,8 @@ bool render_page(const std::string& tool, const std::string& pdf, std::uint32_t 
   std::string command;
   if (tool == "pdftoppm") {
     command = "pdftoppm -r 576 -singlefile '" + pdf + "' '" + dir.file("page") + "'";
+  } else if (tool == "gs") {
+    command = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 -sOutputFile='" + image + "' '" + pdf + "'";
   } else {
     command = "mutool draw -q -r 72 -c rgb -o '" + image + "' '" + pdf + "'";
   }

@@ -1,6 +1,6 @@
-// Rendering a one-page PDF with poppler (pdftoppm) and MuPDF (mutool draw), one device pixel
-// for each point of the page, and reading the pixels back: what readers show, for comparison
-// with the TIFF page a test wrote.
+// Rendering a one-page PDF with poppler (pdftoppm), MuPDF (mutool draw) and Ghostscript (gs),
+// one device pixel for each point of the page, and reading the pixels back: what readers show,
+// for comparison with the TIFF page a test wrote.
 #pragma once
 
 #include <string>
@@ -9,7 +9,7 @@
 
 namespace tessconv::test {
 
-// "pdftoppm" or "mutool".
+// "pdftoppm", "mutool" or "gs".
 bool renderer_available(const std::string& tool);
 
 // Renders page 1 of `pdf` (expected to be width x height points) into `out` (RGB). `messages`
