@@ -187,12 +187,14 @@ class OptionReader {
     return true;
   }
 
-  // -sd and -dd: the folder, with the separator appended; the result must fit a path field.
+  // -sd and -dd: the folder, with the separator appended; the result must fit a path field. An
+  // empty value is refused like a missing one: with the separator appended it would name the
+  // root folder, which is what a script with an unset variable gives.
   bool read_folder(std::string_view name, const char* absent_message, const char* invalid_message,
                    std::string* field) {
     const Option option = find(name);
     if (!option.present) return fail(absent_message);
-    if (option.missing_value()) return fail(invalid_message);
+    if (option.missing_value() || *option.value == '\0') return fail(invalid_message);
     std::string folder = option.value;
     append_backslash(folder, os_);
     if (folder.size() > kPathMax) return fail(invalid_message);

@@ -80,7 +80,7 @@ TEST(ParseCommandLine, FillsTheConfigFromTheOptionsAndTheirDefaults) {
     EXPECT_EQ(c.pages.mode(), RangeMode::first_page_only);
   }
 
-  p = parse({"-sd", "", "-dd", "o", "-sf", "a.tif//b.tif", "-bm", "1", "-df", "all.pdf", "-bs",
+  p = parse({"-sd", "/", "-dd", "o", "-sf", "a.tif//b.tif", "-bm", "1", "-df", "all.pdf", "-bs",
              "0", "-ps", "auto", "-mtif", "2-3, 9", "-om", "1", "-sl", "2", "-dit", "T", "-dia",
              "A", "-dis", "S", "-dik", "K", "-logm", "overwrite", "-profile", "p"});
   ASSERT_TRUE(p.config) << p.out;
@@ -181,6 +181,36 @@ INSTANTIATE_TEST_SUITE_P(
                           {"-prtp", "1", "-coep", "1", "-modp", "1", "-comp", "1", "-asep", "1",
                            "-filp", "1", "-acep", "1", "-hrpp", "1"}),
                      std::nullopt, "o", {}}));
+
+// An empty folder value would name the root folder once the separator is appended: it is
+// refused with the message of a missing value.
+TEST(ParseCommandLine, AnEmptyFolderIsRefusedLikeAMissingOne) {
+  const std::string sd_invalid =
+      "Error:\nSource folder is invalid.\n[Usage: -sd \"source folder\"]\n";
+  const std::string dd_invalid =
+      "Error:\nDestination folder is invalid.\n[Usage: -dd \"set destination folder\"]\n";
+  const struct {
+    std::vector<std::string> args;
+    const std::string& message;
+  } cases[] = {
+      {{"-dd", "out", "-sd"}, sd_invalid},  // missing: the message an empty value gets too
+      {{"-sd", "", "-dd", "out"}, sd_invalid},
+      {{"-dd", "out", "-sd", ""}, sd_invalid},
+      {{"-sd", "in", "-dd"}, dd_invalid},
+      {{"-sd", "in", "-dd", ""}, dd_invalid},
+      {{"-dd", "", "-sd", "in", "-bm", "1", "-df", "all.pdf"}, dd_invalid},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = parse(c.args);
+    EXPECT_FALSE(p.config) << c.args[1];
+    EXPECT_EQ(p.out, c.message) << c.args[0] << " " << c.args[1];
+  }
+  // The root folder given as such is still a folder.
+  const Parsed p = parse({"-sd", "/", "-dd", "/"});
+  ASSERT_TRUE(p.config) << p.out;
+  EXPECT_EQ(p.config->source_folder, "/");
+  EXPECT_EQ(p.config->dest_folder, "/");
+}
 
 TEST(ParseCommandLine, EachPermissionSwitchSetsItsOwnDenial) {
   const std::pair<const char*, Permission> switches[] = {
