@@ -18,6 +18,7 @@ namespace {
 struct Parsed {
   std::optional<Config> config;
   std::string out;  // what the parser printed
+  std::string err;  // its warnings (with the parser's own reporter only)
 };
 
 // Parses `args` as the arguments after the program's path, with `reporter` when given.
@@ -26,12 +27,14 @@ Parsed parse(const std::vector<std::string>& args, Reporter* reporter = nullptr)
   for (const auto& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
   test::MemoryStream console;
-  Reporter own_reporter(console.file());
+  test::MemoryStream warnings;
+  Reporter own_reporter(console.file(), warnings.file());
   Parsed parsed;
   parsed.config = parse_command_line(static_cast<int>(argv.size()) - 1, argv.data(),
                                      reporter != nullptr ? *reporter : own_reporter,
                                      platform::current());
   parsed.out = console.text();
+  parsed.err = warnings.text();
   return parsed;
 }
 
@@ -282,10 +285,11 @@ TEST(ParseCommandLine, LogFileIsOpenedInItsModeBeforeProfileIsRead) {
   const std::string log = dir.file("run.log");
   test::write_file(log, "old\n");
   test::MemoryStream console;
+  test::MemoryStream warnings;
 
   // Append (the default) keeps what is there; overwrite empties the file.
   {
-    Reporter reporter(console.file());
+    Reporter reporter(console.file(), warnings.file());
     const Parsed p = parse(with_folders({"-logf", log}), &reporter);
     ASSERT_TRUE(p.config);
     EXPECT_EQ(p.config->log_file, log);
@@ -293,7 +297,7 @@ TEST(ParseCommandLine, LogFileIsOpenedInItsModeBeforeProfileIsRead) {
   }
   EXPECT_EQ(test::read_file(log), "old\n");
   {
-    Reporter reporter(console.file());
+    Reporter reporter(console.file(), warnings.file());
     const Parsed p = parse(with_folders({"-logf", log, "-logm", "overwrite"}), &reporter);
     ASSERT_TRUE(p.config);
     EXPECT_TRUE(reporter.log_open());
@@ -303,7 +307,7 @@ TEST(ParseCommandLine, LogFileIsOpenedInItsModeBeforeProfileIsRead) {
 
   // A bad -profile is refused after the log was opened, and emptied in overwrite mode.
   {
-    Reporter reporter(console.file());
+    Reporter reporter(console.file(), warnings.file());
     const Parsed p = parse(with_folders({"-logf", log, "-logm", "overwrite", "-profile"}),
                            &reporter);
     EXPECT_FALSE(p.config);

@@ -48,7 +48,8 @@ class DocumentJobTest : public ::testing::Test {
   platform::FakePlatform os_;
   Config config_;
   test::MemoryStream console_;
-  Reporter reporter_{console_.file()};
+  test::MemoryStream warnings_;
+  Reporter reporter_{console_.file(), warnings_.file()};
   PageCopier copier_;
 };
 
