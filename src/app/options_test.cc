@@ -215,6 +215,47 @@ TEST(ParseCommandLine, AnEmptyFolderIsRefusedLikeAMissingOne) {
   EXPECT_EQ(p.config->dest_folder, "/");
 }
 
+// Encryption asked for but not applied is told once, on the warnings stream only; a command
+// line that is refused warns of nothing.
+TEST(ParseCommandLine, EncryptionThatIsNotAppliedIsWarnedOf) {
+  const std::string ignored =
+      "tessconv: -up and -op need -sl 1 or -sl 2: the passwords are ignored and the PDF files "
+      "are written unencrypted\n";
+  const auto no_owner = [](const char* level) {
+    return std::string("tessconv: -sl ") + level +
+           " needs an owner password (-op): the PDF files are written unencrypted\n";
+  };
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{}, ""},
+      {{"-sl", "0"}, ""},
+      {{"-sl", "1", "-op", "o"}, ""},
+      {{"-sl", "2", "-op", "o", "-up", "u"}, ""},
+      // An open password without an owner password: the writer refuses the document.
+      {{"-sl", "2", "-op", "", "-up", "u"}, ""},
+      {{"-up", "u", "-op", "o"}, ignored},
+      {{"-sl", "0", "-op", "o"}, ignored},
+      {{"-sl", "0", "-up", ""}, ignored},
+      {{"-sl", "1"}, no_owner("1")},
+      {{"-sl", "2"}, no_owner("2")},
+      {{"-sl", "1", "-op", ""}, no_owner("1")},
+      // Refused: no warning.
+      {{"-sl", "1", "-prtp", "9"}, ""},
+      {{"-sl", "0", "-up", "u", "-profile"}, ""},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = parse(with_folders(c.args));
+    EXPECT_EQ(p.err, c.err) << ::testing::PrintToString(c.args);
+    if (p.config) EXPECT_EQ(p.out, "");
+    if (!c.err.empty()) {
+      ASSERT_TRUE(p.config) << p.out;
+      EXPECT_FALSE(p.config->owner_password && !p.config->owner_password->empty());
+    }
+  }
+}
+
 TEST(ParseCommandLine, EachPermissionSwitchSetsItsOwnDenial) {
   const std::pair<const char*, Permission> switches[] = {
       {"-prtp", P::print},         {"-coep", P::copy},
