@@ -110,7 +110,7 @@ int command_line_target(const std::uint8_t* data, std::size_t size) {
   }
 
   {
-    Reporter reporter(stdout);  // closes the run log when it goes
+    Reporter reporter(stdout, stderr);  // closes the run log when it goes
     const std::optional<Config> config =
         parse_command_line(static_cast<int>(args.size()), argv.data(), reporter,
                            platform::current());

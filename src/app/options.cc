@@ -187,12 +187,14 @@ class OptionReader {
     return true;
   }
 
-  // -sd and -dd: the folder, with the separator appended; the result must fit a path field.
+  // -sd and -dd: the folder, with the separator appended; the result must fit a path field. An
+  // empty value is refused like a missing one: with the separator appended it would name the
+  // root folder, which is what a script with an unset variable gives.
   bool read_folder(std::string_view name, const char* absent_message, const char* invalid_message,
                    std::string* field) {
     const Option option = find(name);
     if (!option.present) return fail(absent_message);
-    if (option.missing_value()) return fail(invalid_message);
+    if (option.missing_value() || *option.value == '\0') return fail(invalid_message);
     std::string folder = option.value;
     append_backslash(folder, os_);
     if (folder.size() > kPathMax) return fail(invalid_message);
@@ -212,6 +214,7 @@ class OptionReader {
   bool read_log_options();
   bool open_requested_log();
   bool read_profile();
+  void warn_unapplied_encryption();
 
   int argc_;
   const char* const* argv_;
@@ -343,6 +346,28 @@ bool OptionReader::read_profile() {
   return fail(msg::kProfileInvalid);
 }
 
+// The document is written unencrypted when encryption was asked for without an owner password,
+// or passwords were given without a security level that uses them; the user is told once. (An
+// open password without an owner password is not this case: the writer refuses that document,
+// and the console says so.)
+void OptionReader::warn_unapplied_encryption() {
+  if (config_.security_level == SecurityLevel::none) {
+    const bool password_given = find("-up").present || find("-op").present;
+    if (password_given) {
+      reporter_.warn("-up and -op need -sl 1 or -sl 2: the passwords are ignored and the PDF "
+                     "files are written unencrypted");
+    }
+    return;
+  }
+  const auto empty = [](const std::optional<std::string>& password) {
+    return !password || password->empty();
+  };
+  if (empty(config_.owner_password) && empty(config_.user_password)) {
+    reporter_.warn("-sl %s needs an owner password (-op): the PDF files are written unencrypted",
+                   config_.security_level == SecurityLevel::rc4_40 ? "1" : "2");
+  }
+}
+
 std::optional<Config> OptionReader::read() {
   Config& c = config_;
   // The order of the steps decides which message a command line with several faults gets.
@@ -374,6 +399,7 @@ std::optional<Config> OptionReader::read() {
   if (!read_document_info() || !read_log_options() || !open_requested_log() || !read_profile()) {
     return std::nullopt;
   }
+  warn_unapplied_encryption();
   return std::move(config_);
 }
 

@@ -34,7 +34,9 @@ int find_option(const char* const* argv, std::string_view name, int argc);
 // emptied in overwrite mode). nullopt after printing the one message of the first bad option,
 // or the two lines of a run log that cannot be opened; the steps run in a fixed order, which
 // decides the message a command line with several faults gets. Folders are completed with the
-// separator of `os`. Expects argc >= 3.
+// separator of `os`; an empty folder is refused like a missing value. A command line that is
+// accepted although the encryption it asks for will not be applied is warned of through
+// `reporter`. Expects argc >= 3.
 std::optional<Config> parse_command_line(int argc, const char* const* argv, Reporter& reporter,
                                          const platform::Platform& os);
 

@@ -18,6 +18,7 @@ namespace {
 struct Parsed {
   std::optional<Config> config;
   std::string out;  // what the parser printed
+  std::string err;  // its warnings (with the parser's own reporter only)
 };
 
 // Parses `args` as the arguments after the program's path, with `reporter` when given.
@@ -26,12 +27,14 @@ Parsed parse(const std::vector<std::string>& args, Reporter* reporter = nullptr)
   for (const auto& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
   test::MemoryStream console;
-  Reporter own_reporter(console.file());
+  test::MemoryStream warnings;
+  Reporter own_reporter(console.file(), warnings.file());
   Parsed parsed;
   parsed.config = parse_command_line(static_cast<int>(argv.size()) - 1, argv.data(),
                                      reporter != nullptr ? *reporter : own_reporter,
                                      platform::current());
   parsed.out = console.text();
+  parsed.err = warnings.text();
   return parsed;
 }
 
@@ -80,7 +83,7 @@ TEST(ParseCommandLine, FillsTheConfigFromTheOptionsAndTheirDefaults) {
     EXPECT_EQ(c.pages.mode(), RangeMode::first_page_only);
   }
 
-  p = parse({"-sd", "", "-dd", "o", "-sf", "a.tif//b.tif", "-bm", "1", "-df", "all.pdf", "-bs",
+  p = parse({"-sd", "/", "-dd", "o", "-sf", "a.tif//b.tif", "-bm", "1", "-df", "all.pdf", "-bs",
              "0", "-ps", "auto", "-mtif", "2-3, 9", "-om", "1", "-sl", "2", "-dit", "T", "-dia",
              "A", "-dis", "S", "-dik", "K", "-logm", "overwrite", "-profile", "p"});
   ASSERT_TRUE(p.config) << p.out;
@@ -182,6 +185,77 @@ INSTANTIATE_TEST_SUITE_P(
                            "-filp", "1", "-acep", "1", "-hrpp", "1"}),
                      std::nullopt, "o", {}}));
 
+// An empty folder value would name the root folder once the separator is appended: it is
+// refused with the message of a missing value.
+TEST(ParseCommandLine, AnEmptyFolderIsRefusedLikeAMissingOne) {
+  const std::string sd_invalid =
+      "Error:\nSource folder is invalid.\n[Usage: -sd \"source folder\"]\n";
+  const std::string dd_invalid =
+      "Error:\nDestination folder is invalid.\n[Usage: -dd \"set destination folder\"]\n";
+  const struct {
+    std::vector<std::string> args;
+    const std::string& message;
+  } cases[] = {
+      {{"-dd", "out", "-sd"}, sd_invalid},  // missing: the message an empty value gets too
+      {{"-sd", "", "-dd", "out"}, sd_invalid},
+      {{"-dd", "out", "-sd", ""}, sd_invalid},
+      {{"-sd", "in", "-dd"}, dd_invalid},
+      {{"-sd", "in", "-dd", ""}, dd_invalid},
+      {{"-dd", "", "-sd", "in", "-bm", "1", "-df", "all.pdf"}, dd_invalid},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = parse(c.args);
+    EXPECT_FALSE(p.config) << c.args[1];
+    EXPECT_EQ(p.out, c.message) << c.args[0] << " " << c.args[1];
+  }
+  // The root folder given as such is still a folder.
+  const Parsed p = parse({"-sd", "/", "-dd", "/"});
+  ASSERT_TRUE(p.config) << p.out;
+  EXPECT_EQ(p.config->source_folder, "/");
+  EXPECT_EQ(p.config->dest_folder, "/");
+}
+
+// Encryption asked for but not applied is told once, on the warnings stream only; a command
+// line that is refused warns of nothing.
+TEST(ParseCommandLine, EncryptionThatIsNotAppliedIsWarnedOf) {
+  const std::string ignored =
+      "tessconv: -up and -op need -sl 1 or -sl 2: the passwords are ignored and the PDF files "
+      "are written unencrypted\n";
+  const auto no_owner = [](const char* level) {
+    return std::string("tessconv: -sl ") + level +
+           " needs an owner password (-op): the PDF files are written unencrypted\n";
+  };
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{}, ""},
+      {{"-sl", "0"}, ""},
+      {{"-sl", "1", "-op", "o"}, ""},
+      {{"-sl", "2", "-op", "o", "-up", "u"}, ""},
+      // An open password without an owner password: the writer refuses the document.
+      {{"-sl", "2", "-op", "", "-up", "u"}, ""},
+      {{"-up", "u", "-op", "o"}, ignored},
+      {{"-sl", "0", "-op", "o"}, ignored},
+      {{"-sl", "0", "-up", ""}, ignored},
+      {{"-sl", "1"}, no_owner("1")},
+      {{"-sl", "2"}, no_owner("2")},
+      {{"-sl", "1", "-op", ""}, no_owner("1")},
+      // Refused: no warning.
+      {{"-sl", "1", "-prtp", "9"}, ""},
+      {{"-sl", "0", "-up", "u", "-profile"}, ""},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = parse(with_folders(c.args));
+    EXPECT_EQ(p.err, c.err) << ::testing::PrintToString(c.args);
+    if (p.config) EXPECT_EQ(p.out, "");
+    if (!c.err.empty()) {
+      ASSERT_TRUE(p.config) << p.out;
+      EXPECT_FALSE(p.config->owner_password && !p.config->owner_password->empty());
+    }
+  }
+}
+
 TEST(ParseCommandLine, EachPermissionSwitchSetsItsOwnDenial) {
   const std::pair<const char*, Permission> switches[] = {
       {"-prtp", P::print},         {"-coep", P::copy},
@@ -252,10 +326,11 @@ TEST(ParseCommandLine, LogFileIsOpenedInItsModeBeforeProfileIsRead) {
   const std::string log = dir.file("run.log");
   test::write_file(log, "old\n");
   test::MemoryStream console;
+  test::MemoryStream warnings;
 
   // Append (the default) keeps what is there; overwrite empties the file.
   {
-    Reporter reporter(console.file());
+    Reporter reporter(console.file(), warnings.file());
     const Parsed p = parse(with_folders({"-logf", log}), &reporter);
     ASSERT_TRUE(p.config);
     EXPECT_EQ(p.config->log_file, log);
@@ -263,7 +338,7 @@ TEST(ParseCommandLine, LogFileIsOpenedInItsModeBeforeProfileIsRead) {
   }
   EXPECT_EQ(test::read_file(log), "old\n");
   {
-    Reporter reporter(console.file());
+    Reporter reporter(console.file(), warnings.file());
     const Parsed p = parse(with_folders({"-logf", log, "-logm", "overwrite"}), &reporter);
     ASSERT_TRUE(p.config);
     EXPECT_TRUE(reporter.log_open());
@@ -273,7 +348,7 @@ TEST(ParseCommandLine, LogFileIsOpenedInItsModeBeforeProfileIsRead) {
 
   // A bad -profile is refused after the log was opened, and emptied in overwrite mode.
   {
-    Reporter reporter(console.file());
+    Reporter reporter(console.file(), warnings.file());
     const Parsed p = parse(with_folders({"-logf", log, "-logm", "overwrite", "-profile"}),
                            &reporter);
     EXPECT_FALSE(p.config);

@@ -29,7 +29,7 @@ void log_stamp(Reporter& reporter, platform::Platform& os, const char* event) {
 
 int run_converter(int argc, char** argv) {
   platform::Platform& os = platform::current();
-  Reporter reporter(stdout);
+  Reporter reporter(stdout, stderr);
   reporter.print("\nTessivor (Client)\nVersion: v1.5 build 100305\n\n");
 
   // The program's path and at least two arguments: anything less gets the usage text.

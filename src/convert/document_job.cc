@@ -1,6 +1,8 @@
 #include "convert/document_job.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <new>
@@ -87,6 +89,8 @@ void DocumentJob::fail(const pdfw::PdfError& error) {
   if (message.size() > kMessageMax) message.resize(kMessageMax);
   reporter_.status("%s", message.c_str());
   reporter_.log("%s", message.c_str());
+  // The console's words guess at the cause; the writer's message holds the system's reason.
+  if (error.number() == pdfw::kPdfErrWrite) reporter_.warn("%s", error.what());
   abandon();
 }
 
@@ -107,9 +111,12 @@ JobOpening DocumentJob::open() {
     settings.info.title = config_.info.title;
     settings.info.keywords = config_.info.keywords;
     settings.open_fit_height = true;
-    if (fits) document_ = pdfw::Document::create(os_, dest_path_, settings);
+    std::string problem = std::strerror(ENAMETOOLONG);
+    if (fits) document_ = pdfw::Document::create(os_, dest_path_, settings, &problem);
     if (!document_) {
       report_open_failed(reporter_, dest_path_);
+      // The console's words guess at the cause; the system's reason goes with the warnings.
+      reporter_.warn("%s: cannot be created: %s", dest_path_.c_str(), problem.c_str());
       return JobOpening::failed;
     }
     return JobOpening::ready;

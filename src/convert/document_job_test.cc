@@ -1,13 +1,19 @@
-// The document job's outcomes and what each leaves on disk, on the console and in the run log:
-// a finished document, a destination skipped or refused, a document of no page discarded, one
-// abandoned, and an old-style JPEG source taken through a temporary copy that is then gone.
+// The document job's outcomes and what each leaves on disk, on the console, in the run log and
+// among the warnings: a finished document, a destination skipped or refused, pages left out, a
+// document of no page discarded, one abandoned or failing to be written, and an old-style JPEG
+// source taken through a temporary copy that is then gone.
 #include "convert/document_job.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "platform/fake_platform.h"
+#include "support/e2e_support.h"
 #include "support/memory_stream.h"
 #include "support/pdf_checks.h"
 #include "support/test_support.h"
@@ -48,7 +54,8 @@ class DocumentJobTest : public ::testing::Test {
   platform::FakePlatform os_;
   Config config_;
   test::MemoryStream console_;
-  Reporter reporter_{console_.file()};
+  test::MemoryStream warnings_;
+  Reporter reporter_{console_.file(), warnings_.file()};
   PageCopier copier_;
 };
 
@@ -79,6 +86,44 @@ TEST_F(DocumentJobTest, ASourceWithPagesIsFinishedAndCounted) {
                                  "Total File(s) Converted: 5\r");
   EXPECT_EQ(log(), source + "\t" + dest + "\tBuild_Ok\n" + dir_.file("missing.tif") + "\t" + dest +
                        "\tSkipped (Unsurpported File Type)\n");
+  EXPECT_EQ(warnings_.text(), "tessconv: " + dir_.file("missing.tif") +
+                                  ": 0 of 1 pages converted; page 1: not a regular file\n");
+}
+
+// Pages that were tried and did not go in are told on the warnings stream, whatever -bs says;
+// the console and the run log tell only that the source went in.
+TEST_F(DocumentJobTest, PagesLeftOutOfTheDocumentAreWarnedOf) {
+  config_.pages = *PageSelection::parse("all");
+  reporter_.set_status_shown(false);
+  const std::string source = dir_.file("four.tif");
+  ASSERT_TRUE(test::write_tiff(source, std::vector<test::TiffPageSpec>(4)));
+  ASSERT_TRUE(test::break_tiff_page(source, 1));
+  ASSERT_TRUE(test::break_tiff_page(source, 3));
+  const std::string dest = dir_.file("out.pdf");
+  {
+    DocumentJob document = job(dest);
+    ASSERT_EQ(document.open(), JobOpening::ready);
+    EXPECT_EQ(document.add_source(source), SourceOutcome::converted);
+    EXPECT_EQ(document.finish(), JobEnding::finished);
+  }
+  EXPECT_EQ(page_count(dest), 2);
+  const std::string warning = warnings_.text();
+  const std::string head = "tessconv: " + source + ": 2 of 4 pages converted; page 2: ";
+  const std::string tail = "; 1 more not converted\n";
+  ASSERT_GT(warning.size(), head.size() + tail.size()) << warning;  // the loader's reason
+  EXPECT_EQ(warning.substr(0, head.size()), head);
+  EXPECT_EQ(warning.substr(warning.size() - tail.size()), tail);
+  EXPECT_EQ(warning.find('\n'), warning.size() - 1);  // one line
+  EXPECT_EQ(console_.text(), "");
+  EXPECT_EQ(log(), source + "\t" + dest + "\tBuild_Ok\n");
+
+  // Only the pages tried count: the selection "3" tries page 3 alone, which goes in.
+  config_.pages = *PageSelection::parse("3");
+  config_.overwrite_existing = true;
+  DocumentJob document = job(dest);
+  ASSERT_EQ(document.open(), JobOpening::ready);
+  EXPECT_EQ(document.add_source(source), SourceOutcome::converted);
+  EXPECT_EQ(warnings_.text(), warning);
 }
 
 TEST_F(DocumentJobTest, AnExistingDestinationIsSkippedUnlessOverwritten) {
@@ -108,14 +153,54 @@ TEST_F(DocumentJobTest, AnExistingDestinationIsSkippedUnlessOverwritten) {
   EXPECT_EQ(console_.text(), "\nDestination PDF file already exist,skip building it.\n");
 }
 
+// The console and the log guess at the cause; the warning gives the system's reason.
 TEST_F(DocumentJobTest, ADestinationThatCannotBeOpenedIsReported) {
-  const std::string dest = dir_.file("no-folder/out.pdf");
-  EXPECT_EQ(job(dest).open(), JobOpening::failed);
+  test::write_file(dir_.file("plain-file"), "not a folder");
+  mkdir(dir_.file("folder.pdf").c_str(), 0700);
+  config_.overwrite_existing = true;  // a folder under the name is otherwise an existing file
+  const struct {
+    std::string dest;
+    std::string reason;
+  } cases[] = {
+      {dir_.file("no-folder/out.pdf"), "No such file or directory"},
+      // Fails so even for root, who may write anywhere.
+      {dir_.file("plain-file/out.pdf"), "Not a directory"},
+      {dir_.file("folder.pdf"), "Is a directory"},
+      {dir_.file(std::string(300, 'n') + ".pdf"), "File name too long"},
+      {dir_.path() + "/" + std::string(5000, 'p'), "File name too long"},
+  };
   const std::string first =
       "\n\nDestination PDF file open failed. (file name invalid? or file already opened?)\n";
-  const std::string second = "Destination PDF file name: " + dest + "\n\n";
-  EXPECT_EQ(console_.text(), first + second);
-  EXPECT_EQ(log(), first + second);
+  std::string expected;
+  std::string warnings;
+  for (const auto& c : cases) {
+    EXPECT_EQ(job(c.dest).open(), JobOpening::failed) << c.reason;
+    expected += first + "Destination PDF file name: " + c.dest + "\n\n";
+    warnings += "tessconv: " + c.dest + ": cannot be created: " + c.reason + "\n";
+  }
+  EXPECT_EQ(console_.text(), expected);
+  EXPECT_EQ(log(), expected);
+  EXPECT_EQ(warnings_.text(), warnings);
+}
+
+// A write that fails: the console's words as ever, and the system's reason as a warning.
+TEST_F(DocumentJobTest, AWriteFailureIsWarnedOfWithTheSystemsReason) {
+  os_.fail_flush_with = ENOSPC;
+  const std::string source = three_pages();
+  const std::string dest = dir_.file("out.pdf");
+  {
+    DocumentJob document = job(dest);
+    ASSERT_EQ(document.open(), JobOpening::ready);
+    EXPECT_EQ(document.add_source(source), SourceOutcome::converted);
+    EXPECT_EQ(document.finish(), JobEnding::failed);
+  }
+  EXPECT_FALSE(test::file_exists(dest));
+  const std::string message =
+      "\nError:\nCouldn't write " + dest + ".\nEnsure your free disk space is enough!\n";
+  EXPECT_NE(console_.text().find(message), std::string::npos);
+  EXPECT_EQ(log(), source + "\t" + dest + "\tBuild_Ok\n" + message);
+  EXPECT_EQ(warnings_.text(),
+            "tessconv: Couldn't write the output file " + dest + ": No space left on device\n");
 }
 
 // No page, no file: one that was not there is not left behind, one that was stays as it was.

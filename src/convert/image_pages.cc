@@ -71,18 +71,29 @@ void ImagePages::print_page_progress(int converted_so_far, std::int64_t done,
 
 SourcePages ImagePages::walk_selected_pages(pdfw::Document& document, pdfw::PageLoader& loader,
                                             const std::string& pages_path, int page_count,
-                                            int converted_so_far, bool* page_open) {
+                                            int converted_so_far, bool* page_open,
+                                            WalkTally* tally) {
   SourcePages result = SourcePages::none_added;
   pdfw::ImportOptions import;
   // PDF 1.3 has no soft masks.
   import.allow_smask = document.version() != pdfw::PdfVersion::pdf_1_3;
 
   auto page_step = [&](int page, bool last_of_walk) {
+    ++tally->tried;
     pdfw::PdfImage loaded;
     std::string problem;
-    if (!loader.load(pages_path, page, import, &loaded, &problem)) return;
-    const std::optional<pdfw::ImageRef> image = document.add_image(std::move(loaded), &problem);
-    if (!image) return;
+    std::optional<pdfw::ImageRef> image;
+    if (loader.load(pages_path, page, import, &loaded, &problem)) {
+      image = document.add_image(std::move(loaded), &problem);
+    }
+    if (!image) {
+      if (tally->first_failed == 0) {
+        tally->first_failed = page;
+        tally->first_problem = problem;
+      }
+      return;
+    }
+    ++tally->added;
     result = SourcePages::added;
     *page_open = true;
     layout_.begin_page(document);
@@ -137,16 +148,31 @@ SourcePages ImagePages::add(pdfw::Document& document, pdfw::PageLoader& loader,
   // A library error passes on from here, and takes the copy with it: it must not outlive the
   // document.
   bool page_open = false;
+  WalkTally tally;
   const SourcePages result = walk_selected_pages(document, loader,
                                                  copy ? copy->path() : source_path, page_count,
-                                                 converted_so_far, &page_open);
+                                                 converted_so_far, &page_open, &tally);
   // The copy's file is closed, so the copy can go before the last page is ended.
   loader.release();
   copy.reset();
   reporter_.progress("Total File(s) Converted: " + std::to_string(converted_so_far) +
                      "\tCurrent Tiff Page(s) Converted: 100%        ");
   if (page_open) document.end_page();
+  warn_pages_left_out(source_path, tally);
   return result;
+}
+
+// "3 of 4 pages converted; page 2: <why>", with the number of further pages left out when
+// there are more: the console and the run log say only whether the source went in.
+void ImagePages::warn_pages_left_out(const std::string& source_path, const WalkTally& tally) {
+  if (tally.first_failed == 0) return;
+  std::string text = source_path + ": " + std::to_string(tally.added) + " of " +
+                     std::to_string(tally.tried) + " pages converted; page " +
+                     std::to_string(tally.first_failed);
+  if (!tally.first_problem.empty()) text += ": " + tally.first_problem;
+  const int more = tally.tried - tally.added - 1;
+  if (more > 0) text += "; " + std::to_string(more) + " more not converted";
+  reporter_.warn("%s", text.c_str());
 }
 
 }  // namespace tessconv

@@ -28,8 +28,9 @@ class ImagePages {
 
   // Adds the selected pages of the TIFF at `source_path` to `document`, loaded through
   // `loader`, drawing progress lines that show `converted_so_far` files converted. A page that
-  // cannot be loaded or written is passed over. A library error (PdfError) is passed on, after
-  // the copy, if any, is removed.
+  // cannot be loaded or written is passed over, and the source's pages that were passed over
+  // are told in one warning line. A library error (PdfError) is passed on, after the copy, if
+  // any, is removed.
   SourcePages add(pdfw::Document& document, pdfw::PageLoader& loader,
                   const std::string& source_path, int converted_so_far);
 
@@ -41,11 +42,19 @@ class ImagePages {
   std::optional<TemporaryCopy> rewrite_old_jpeg_source(const std::string& source_path,
                                                        std::int32_t* pages,
                                                        int converted_so_far, bool* refused);
+  // The pages of one walk that were tried, and the first of those that did not go in.
+  struct WalkTally {
+    int tried = 0;
+    int added = 0;
+    int first_failed = 0;  // 1-based; 0 while none failed
+    std::string first_problem;  // why it failed, when known
+  };
   // Adds the pages of the selection from `pages_path`. The last page of the walk is left open
   // (*page_open) so that it can be ended after the copy is gone.
   SourcePages walk_selected_pages(pdfw::Document& document, pdfw::PageLoader& loader,
                                   const std::string& pages_path, int page_count,
-                                  int converted_so_far, bool* page_open);
+                                  int converted_so_far, bool* page_open, WalkTally* tally);
+  void warn_pages_left_out(const std::string& source_path, const WalkTally& tally);
   void print_page_progress(int converted_so_far, std::int64_t done, std::int64_t total);
 
   const PageSelection& selection_;

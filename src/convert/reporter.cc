@@ -56,6 +56,15 @@ void Reporter::progress(const std::string& text) {
   std::fflush(console_);
 }
 
+void Reporter::warn(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = "tessconv: " + format_text(format, args) + "\n";
+  va_end(args);
+  std::fwrite(text.data(), 1, text.size(), warnings_);
+  std::fflush(warnings_);
+}
+
 bool Reporter::open_log(const std::string& path, LogMode mode) {
   close_log();
   // Text mode: "\n" reaches the file as the platform's line end (as is on POSIX).

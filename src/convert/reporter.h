@@ -7,6 +7,11 @@
 // drawn over it. Every console write is flushed at once: the user watches the lines as they
 // come, and a pipe reader sees them in order.
 //
+// Warnings: a loss the console does not tell of (pages left out of a PDF, encryption asked for
+// but not applied, the system's reason for a failure) is one line on a stream of its own,
+// standard error in a run, whatever -bs says: the console and the run log stay as they are, and
+// a script reads the warnings apart from them.
+//
 // Run log: records reach the file byte for byte, whatever -bs says. Each record carries its own
 // line ends; nothing is added between records. A record is written whole, however long, and
 // flushed, so that a run that is killed leaves every record written so far.
@@ -21,9 +26,10 @@ namespace tessconv {
 
 class Reporter {
  public:
-  // Writes console output to `console` (standard output in a run), which the Reporter does not
-  // own. Status is shown until set_status_shown says otherwise.
-  explicit Reporter(std::FILE* console) : console_(console) {}
+  // Writes console output to `console` (standard output in a run) and warnings to `warnings`
+  // (standard error in a run); the Reporter owns neither. Status is shown until
+  // set_status_shown says otherwise.
+  Reporter(std::FILE* console, std::FILE* warnings) : console_(console), warnings_(warnings) {}
   ~Reporter() { close_log(); }
   Reporter(const Reporter&) = delete;
   Reporter& operator=(const Reporter&) = delete;
@@ -38,6 +44,10 @@ class Reporter {
   void status(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // `text` then a separate "\r" (a progress line), while status is shown.
   void progress(const std::string& text);
+
+  // One warning line: "tessconv: ", the formatted text and "\n", flushed at once, whatever
+  // status says.
+  void warn(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   // Opens `path` as the run log: mode "w+" for overwrite (created or emptied), "a+" for append
   // (created when missing, records added at the end). Other programs are not locked out of the
@@ -55,6 +65,7 @@ class Reporter {
   void write_console(const std::string& text);
 
   std::FILE* console_;
+  std::FILE* warnings_;
   std::FILE* log_ = nullptr;
   bool status_shown_ = true;
 };

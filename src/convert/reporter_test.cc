@@ -20,7 +20,8 @@ class RunLogTest : public ::testing::Test {
 
   test::TempDir dir_;
   test::MemoryStream console_;
-  Reporter reporter_{console_.file()};
+  test::MemoryStream warnings_;
+  Reporter reporter_{console_.file(), warnings_.file()};
 };
 
 TEST_F(RunLogTest, OverwriteEmptiesTheFileAndAppendKeepsItsBlocks) {
@@ -73,7 +74,8 @@ TEST_F(RunLogTest, AnUnopenableLogPrintsItsTwoLinesWhateverStatusSays) {
 
 TEST(Console, ProgressLinesEndInASeparateCarriageReturnAndFollowTheStatusSetting) {
   test::MemoryStream console;
-  Reporter reporter(console.file());
+  test::MemoryStream warnings;
+  Reporter reporter(console.file(), warnings.file());
   EXPECT_TRUE(reporter.status_shown());
   reporter.progress("Total File(s) Converted: 1");
   reporter.progress("50%");
@@ -86,6 +88,22 @@ TEST(Console, ProgressLinesEndInASeparateCarriageReturnAndFollowTheStatusSetting
   EXPECT_EQ(console.text(), "Total File(s) Converted: 1\r50%\rstatus\nalways 5%\n");
 }
 
+// Warnings are lines of their own stream, whatever the status setting: neither the console nor
+// the run log sees them.
+TEST_F(RunLogTest, WarningsGoToTheirOwnStreamOnly) {
+  const std::string log = dir_.file("run.log");
+  ASSERT_TRUE(reporter_.open_log(log, LogMode::overwrite));
+  reporter_.set_status_shown(false);
+  reporter_.warn("%s: %d of %d pages converted", "a.tif", 1, 2);
+  reporter_.set_status_shown(true);
+  reporter_.warn("%s", std::string(2000, 'w').c_str());  // longer than the line buffer
+  reporter_.close_log();
+  EXPECT_EQ(warnings_.text(), "tessconv: a.tif: 1 of 2 pages converted\ntessconv: " +
+                                  std::string(2000, 'w') + "\n");
+  EXPECT_EQ(console_.text(), "");
+  EXPECT_EQ(test::read_file(log), "");
+}
+
 // The console is flushed at every write: what was printed is there before anything else
 // happens, without the stream being flushed by its reader.
 TEST(Console, EveryWriteIsFlushedAtOnce) {
@@ -93,13 +111,15 @@ TEST(Console, EveryWriteIsFlushedAtOnce) {
   const std::string path = dir.file("console.txt");
   std::FILE* file = std::fopen(path.c_str(), "w");
   ASSERT_NE(file, nullptr);
-  Reporter reporter(file);
+  Reporter reporter(file, file);
   reporter.print("a%d", 1);
   EXPECT_EQ(test::read_file(path), "a1");
   reporter.status("b");
   EXPECT_EQ(test::read_file(path), "a1b");
   reporter.progress("c");
   EXPECT_EQ(test::read_file(path), "a1bc\r");
+  reporter.warn("d");
+  EXPECT_EQ(test::read_file(path), "a1bc\rtessconv: d\n");
   std::fclose(file);
 }
 

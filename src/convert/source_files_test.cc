@@ -30,7 +30,8 @@ class SourceFiles : public ::testing::Test {
   platform::Platform& os_ = platform::current();
   Config config_;
   test::MemoryStream console_;
-  Reporter reporter_{console_.file()};
+  test::MemoryStream warnings_;
+  Reporter reporter_{console_.file(), warnings_.file()};
 };
 
 TEST_F(SourceFiles, SplitsTheListAtSlashesAndDropsEmptyItems) {

@@ -200,7 +200,8 @@ void Document::State::write_closing_objects() {
 
 std::unique_ptr<Document> Document::create(platform::Platform& platform,
                                            const std::string& dest_path,
-                                           const DocumentSettings& settings) {
+                                           const DocumentSettings& settings,
+                                           std::string* problem) {
   auto state = std::make_unique<State>(platform, settings);
   State& s = *state;
   // Refused security settings are raised before anything is created.
@@ -217,7 +218,7 @@ std::unique_ptr<Document> Document::create(platform::Platform& platform,
                        permission_value(withheld_bits(settings.withheld), revision), s.file_id);
     s.objects.set_security(&*s.security);
   }
-  if (!s.output.open(dest_path)) return nullptr;
+  if (!s.output.open(dest_path, problem)) return nullptr;
   auto document = std::unique_ptr<Document>(new Document(std::move(state)));
   document->guarded([&] {
     // The binary comment tells transfer tools that the file is not text.

@@ -82,12 +82,14 @@ struct ImagePlacement {
 
 class Document {
  public:
-  // Creates the temporary file for `dest_path`. Null when the destination cannot be created or
-  // replaced (its folder is missing or not writable, or the name is a folder or a device);
-  // refused security settings raise kPdfErrSecurity before anything is created.
+  // Creates the temporary file for `dest_path`. Null, with the system's reason in `problem` when
+  // one is given, when the destination cannot be created or replaced (its folder is missing or
+  // not writable, or the name is a folder or a device); refused security settings raise
+  // kPdfErrSecurity before anything is created.
   static std::unique_ptr<Document> create(platform::Platform& platform,
                                           const std::string& dest_path,
-                                          const DocumentSettings& settings);
+                                          const DocumentSettings& settings,
+                                          std::string* problem = nullptr);
   ~Document();
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;

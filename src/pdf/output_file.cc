@@ -15,23 +15,43 @@ namespace {
 // Large sequential writes: the file is only ever appended to.
 constexpr std::size_t kBufferSize = 256 * 1024;
 
-bool destination_replaceable(const std::string& dest_path) {
+// A destination is replaceable when nothing is under its name yet or a regular file is; when it
+// is not, `problem` says why.
+bool destination_replaceable(const std::string& dest_path, std::string* problem) {
   std::error_code ec;
   const auto status = std::filesystem::status(dest_path, ec);
-  if (ec) return status.type() == std::filesystem::file_type::not_found;
-  return status.type() == std::filesystem::file_type::regular;
+  if (status.type() == std::filesystem::file_type::not_found) return true;
+  if (ec) {
+    *problem = ec.message();
+    return false;
+  }
+  if (status.type() == std::filesystem::file_type::regular) return true;
+  *problem = status.type() == std::filesystem::file_type::directory ? std::strerror(EISDIR)
+                                                                       : "not a regular file";
+  return false;
 }
 
 }  // namespace
 
 PdfOutput::~PdfOutput() { abandon(); }
 
-bool PdfOutput::open(const std::string& dest_path) {
+bool PdfOutput::open(const std::string& dest_path, std::string* problem) {
   abandon();
-  if (dest_path.empty() || !destination_replaceable(dest_path)) return false;
+  std::string why;
+  if (problem == nullptr) problem = &why;
+  if (dest_path.empty()) {
+    *problem = std::strerror(ENOENT);
+    return false;
+  }
+  if (!destination_replaceable(dest_path, problem)) return false;
   std::string temp_path;
+  errno = 0;
   std::FILE* file = platform_.create_temp_file(dest_path, &temp_path);
-  if (file == nullptr) return false;
+  if (file == nullptr) {
+    const int error = errno;
+    *problem = error != 0 ? std::strerror(error) : "the temporary file could not be created";
+    return false;
+  }
   std::setvbuf(file, nullptr, _IOFBF, kBufferSize);
   file_ = file;
   dest_path_ = dest_path;

@@ -21,10 +21,10 @@ class PdfOutput {
   PdfOutput(const PdfOutput&) = delete;
   PdfOutput& operator=(const PdfOutput&) = delete;
 
-  // Creates the temporary file for `dest_path`. False when the destination cannot be created or
-  // replaced: its folder is missing or not writable, or the name belongs to something that is
-  // not a regular file (a folder, a device).
-  bool open(const std::string& dest_path);
+  // Creates the temporary file for `dest_path`. False, with the reason in `problem` when one is
+  // given, when the destination cannot be created or replaced: its folder is missing or not
+  // writable, or the name belongs to something that is not a regular file (a folder, a device).
+  bool open(const std::string& dest_path, std::string* problem = nullptr);
   bool is_open() const { return file_ != nullptr; }
 
   // Appends bytes. A failed write raises PdfError kPdfErrWrite.

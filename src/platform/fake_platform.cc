@@ -1,6 +1,7 @@
 #include "platform/fake_platform.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace tessconv::platform {
 
@@ -51,6 +52,11 @@ std::FILE* FakePlatform::create_temp_file(const std::string& dest_path, std::str
 
 bool FakePlatform::flush_to_disk(std::FILE* file) {
   finishing_calls.push_back("flush_to_disk");
+  if (fail_flush_with != 0) {
+    std::fflush(file);
+    errno = fail_flush_with;
+    return false;
+  }
   return real_.flush_to_disk(file);
 }
 

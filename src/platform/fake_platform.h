@@ -21,6 +21,7 @@ class FakePlatform : public Platform {
   std::optional<std::string> app_data;  // nullopt: no application-data folder
   std::optional<std::uint64_t> free_bytes;
   bool fail_deletes = false;
+  int fail_flush_with = 0;  // an errno: flush_to_disk fails with it (after flushing) when set
   std::vector<std::string> deleted;  // every path delete_file was asked for
   // Every call that finishes a file, in order: "flush_to_disk" and "replace_file <to>".
   std::vector<std::string> finishing_calls;

@@ -106,7 +106,7 @@ class Platform {
   // that will later be moved onto `dest_path` with replace_file. Its name has a fixed length,
   // whatever the destination's, so that every destination name the file system allows can be
   // written. The temporary file is registered for removal on SIGINT/SIGTERM until
-  // forget_temp_file is called. Null when it cannot be created.
+  // forget_temp_file is called. Null when it cannot be created, with errno saying why.
   virtual std::FILE* create_temp_file(const std::string& dest_path, std::string* temp_path) = 0;
 
   // Forces what has been written to `file` (flushed first) onto the disk, so that a power cut

@@ -51,7 +51,12 @@ class InterruptsHeld {
     sigaddset(&held, SIGHUP);
     sigprocmask(SIG_BLOCK, &held, &previous_);
   }
-  ~InterruptsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  // Leaves errno alone: a failed call reports its reason through it after this has run.
+  ~InterruptsHeld() {
+    const int saved = errno;
+    sigprocmask(SIG_SETMASK, &previous_, nullptr);
+    errno = saved;
+  }
   InterruptsHeld(const InterruptsHeld&) = delete;
   InterruptsHeld& operator=(const InterruptsHeld&) = delete;
 
@@ -206,15 +211,17 @@ class PosixPlatform final : public Platform {
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     const int fd = mkostemp(buf.data(), O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return nullptr;  // with mkostemp's errno
     // Honour the umask the way fopen would for a new file (mkstemp creates 0600).
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
     std::FILE* f = fdopen(fd, "wb");
     if (f == nullptr) {
+      const int why = errno;
       close(fd);
       unlink(buf.data());
+      errno = why;
       return nullptr;
     }
     *temp_path = buf.data();

@@ -1,11 +1,13 @@
 // The command line as scripts see it: the bytes the binary prints for each command line.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "support/e2e_support.h"
 #include "support/test_support.h"
 
 namespace tessconv {
@@ -265,6 +267,9 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{{"-dd", "$D"}, &kSdAbsent}, MessageCase{{"-dd", "$D", "-sd"}, &kSd},
         MessageCase{{"-sd", "$S", "-bm", "0"}, &kDdAbsent},
         MessageCase{{"-sd", "$S", "-dd"}, &kDd}, MessageCase{f({"-sf"}), &kSf},
+        // An empty folder is refused like a missing one, never taken as the root folder.
+        MessageCase{{"-sd", "", "-dd", "$D"}, &kSd}, MessageCase{{"-sd", "$S", "-dd", ""}, &kDd},
+        MessageCase{{"-dd", "", "-sd", "", "-bm", "1", "-df", "all.pdf"}, &kSd},
         MessageCase{f({"-bm", "2"}), &kBm}, MessageCase{f({"-bm", ""}), &kBm},
         MessageCase{f({"-bm"}), &kBm}, MessageCase{f({"-df"}), &kDf},
         MessageCase{f({"-bm", "1"}), &kDfAbsent}, MessageCase{f({"-bs", "yes"}), &kBs},
@@ -368,6 +373,22 @@ TEST_F(CommandLine, AcceptedCommandLinesPrintOnlyTheBanner) {
     EXPECT_EQ(r.exit_status, 0);
   }
   expect_untouched();
+}
+
+// What an unset variable in a script gives: an empty destination folder must not put the PDF
+// into the root folder, nor an empty source folder read it.
+TEST_F(CommandLine, AnEmptyFolderValueWritesNothingAnywhere) {
+  const std::string name = "tessconv-empty-dd-" + std::to_string(getpid()) + ".tif";
+  ASSERT_TRUE(test::write_sized_tiff(src_ + "/" + name, {{20, 30}}));
+  // Refused before the run log is opened: no log either.
+  const test::RunResult r = run({"-sd", "$S", "-dd", "", "-logf", "run.log", "-mtif", "all"});
+  EXPECT_EQ(r.out, kBanner + kDd);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_FALSE(test::file_exists("/" + name + ".pdf"));
+  EXPECT_EQ(test::list_dir(root_.path()), (std::vector<std::string>{"in", "out"}));
+  EXPECT_EQ(test::list_dir(src_), std::vector<std::string>{name});
+  EXPECT_TRUE(test::list_dir(dst_).empty());
 }
 
 TEST_F(CommandLine, ALogThatCannotBeOpenedPrintsItsTwoLines) {

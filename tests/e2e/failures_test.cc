@@ -25,6 +25,7 @@ struct OpenFailedCase {
   std::string dest_folder;  // inside the temporary tree
   std::vector<std::string> args;
   std::string pdf_name;
+  std::string reason;  // the system's, on standard error
 };
 void PrintTo(const OpenFailedCase& c, std::ostream* os) { *os << c.name; }
 
@@ -54,17 +55,22 @@ TEST_P(OpenFailed, ReportsTheDestinationOnConsoleAndInTheLog) {
   EXPECT_EQ(mask_stamps(read_file(log_path)), "\nBuilding Start: <stamp>\n" + rows + "\n" +
                                                   open_failed(pdf) + kNothing + rows +
                                                   "\nBuilding Finished: <stamp>\n");
+  EXPECT_EQ(r.err, "tessconv: " + pdf + ": cannot be created: " + c.reason + "\n");
   EXPECT_FALSE(file_exists(pdf));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Destinations, OpenFailed,
-    ::testing::Values(OpenFailedCase{"missing_folder", "missing", {}, "a.tif.pdf"},
-                      OpenFailedCase{"folder_is_a_file", "plain-file", {}, "a.tif.pdf"},
+    ::testing::Values(OpenFailedCase{"missing_folder", "missing", {}, "a.tif.pdf",
+                                     "No such file or directory"},
+                      OpenFailedCase{"folder_is_a_file", "plain-file", {}, "a.tif.pdf",
+                                     "Not a directory"},
                       // An existing folder, but the PDF's path is longer than a path may be.
-                      OpenFailedCase{"path_too_long", "<long>", {}, "a.tif.pdf"},
+                      OpenFailedCase{"path_too_long", "<long>", {}, "a.tif.pdf",
+                                     "File name too long"},
                       OpenFailedCase{"missing_folder_combined", "missing",
-                                     {"-bm", "1", "-df", "all.pdf"}, "all.pdf"}),
+                                     {"-bm", "1", "-df", "all.pdf"}, "all.pdf",
+                                     "No such file or directory"}),
     [](const auto& param_info) { return param_info.param.name; });
 
 // A small file system of its own for the destination, mounted for one test.
@@ -120,6 +126,9 @@ TEST_P(FullDevice, ReportsTheWriteFailureAndLeavesNoFile) {
                               ".\nEnsure your free disk space is enough!\n";
   EXPECT_NE(r.out.find(message), std::string::npos) << r.out;
   EXPECT_NE(read_file(log_path).find(message), std::string::npos);
+  // The system's reason, which the console's words only guess at.
+  EXPECT_EQ(r.err, "tessconv: Couldn't write the output file " + dest(c.pdf_name) +
+                       ": No space left on device\n");
   EXPECT_EQ(list_dir(out), std::vector<std::string>{});
 }
 

@@ -146,6 +146,16 @@ TEST_P(UnwritableDestination, ReportsItAndTouchesNothing) {
     EXPECT_NE(read_file(log_path).find(open_failed(dest(c.pdf_name))), std::string::npos);
   }
   EXPECT_NE(r.run.out.find(kNothing), std::string::npos) << r.run.out;
+  // The system's reason for a destination that cannot be created goes to standard error.
+  if (c.skipped) {
+    EXPECT_EQ(r.run.err, "");
+  } else {
+    const char* reason = read_only_folder                          ? "Read-only file system"
+                         : c.what == Unwritable::name_is_a_folder ? "Is a directory"
+                                                                   : "not a regular file";
+    EXPECT_EQ(r.run.err, "tessconv: " + dest(c.pdf_name) + ": cannot be created: " + reason +
+                             "\n");
+  }
   // What was there is still there, and nothing was added beside it.
   if (read_only_folder && !c.existing_file) {
     EXPECT_EQ(list_dir(out), std::vector<std::string>{});
