@@ -248,7 +248,9 @@ TEST(ParseCommandLine, EncryptionThatIsNotAppliedIsWarnedOf) {
   for (const auto& c : cases) {
     const Parsed p = parse(with_folders(c.args));
     EXPECT_EQ(p.err, c.err) << ::testing::PrintToString(c.args);
-    if (p.config) EXPECT_EQ(p.out, "");
+    if (p.config) {
+      EXPECT_EQ(p.out, "");
+    }
     if (!c.err.empty()) {
       ASSERT_TRUE(p.config) << p.out;
       EXPECT_FALSE(p.config->owner_password && !p.config->owner_password->empty());

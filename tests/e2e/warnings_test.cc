@@ -70,7 +70,7 @@ TEST_P(UnappliedEncryption, IsWarnedOfOnceAndThePdfsAreWrittenAsBefore) {
   EXPECT_EQ(r.out, kBanner);
   EXPECT_EQ(r.err, c.err);
   ASSERT_EQ(checked_outputs(), (std::vector<std::string>{"a.tif.pdf", "b.tif.pdf"}));
-  for (const std::string& name : {"a.tif.pdf", "b.tif.pdf"}) {
+  for (const std::string name : {"a.tif.pdf", "b.tif.pdf"}) {
     const PdfFacts pdf = read_pdf(dest(name));
     ASSERT_TRUE(pdf.opened) << pdf.error;
     EXPECT_EQ(pdf.encrypted, c.err.empty() && c.args.size() > 2) << name;
