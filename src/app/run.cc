@@ -9,8 +9,6 @@
 #include "convert/document_builder.h"
 #include "convert/reporter.h"
 #include "platform/platform.h"
-#include "tiffcopy/page_copier.h"
-#include "tiffcopy/tiff_analysis.h"
 
 namespace tessconv {
 namespace {
@@ -47,17 +45,13 @@ int run_converter(int argc, char** argv) {
   reporter.set_status_shown(config->show_status);
 
   platform::reuse_page_buffers();
-  // libtiff reports nothing of its own, from the first TIFF opened on.
-  silence_libtiff();
 
   const bool combined = config->build_mode == BuildMode::one_combined_document;
   reporter.status(combined ? "Building...\n" : "\nBuilding...\n");
   log_stamp(reporter, os, "Start");
   reporter.log("%s\n", kHyphenRow);
 
-  // One copier for the run: it numbers the pages of every old-style JPEG copy in turn.
-  PageCopier copier;
-  build_documents(*config, reporter, os, copier);
+  build_documents(*config, reporter, os);
 
   // The closing row has no line end of its own: the finish stamp's begins with one.
   reporter.log("%s", kHyphenRow);

@@ -2,6 +2,8 @@
 
 #include "convert/document_job.h"
 #include "convert/source_files.h"
+#include "tiffcopy/page_copier.h"
+#include "tiffcopy/tiff_analysis.h"
 
 namespace tessconv {
 namespace {
@@ -67,8 +69,11 @@ void build_combined(const Config& config, Reporter& reporter, platform::Platform
 
 }  // namespace
 
-void build_documents(const Config& config, Reporter& reporter, platform::Platform& os,
-                     PageCopier& copier) {
+void build_documents(const Config& config, Reporter& reporter, platform::Platform& os) {
+  // libtiff reports nothing of its own, from the first TIFF opened on.
+  silence_libtiff();
+  // One copier for the run: it numbers the pages of every old-style JPEG copy in turn.
+  PageCopier copier;
   if (config.build_mode == BuildMode::one_combined_document) {
     build_combined(config, reporter, os, copier);
   } else {

@@ -6,12 +6,9 @@
 #include "convert/config.h"
 #include "convert/reporter.h"
 #include "platform/platform.h"
-#include "tiffcopy/page_copier.h"
 
 namespace tessconv {
 
-// Old-style JPEG sources are copied with `copier`.
-void build_documents(const Config& config, Reporter& reporter, platform::Platform& os,
-                     PageCopier& copier);
+void build_documents(const Config& config, Reporter& reporter, platform::Platform& os);
 
 }  // namespace tessconv

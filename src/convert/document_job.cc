@@ -154,7 +154,6 @@ JobEnding DocumentJob::finish() {
     // that was already there (overwrite mode "1") is never replaced by nothing.
     JobEnding ending = JobEnding::discarded;
     if (sources_added_ > 0) {
-      loader_.release();
       document_->finish();
       ending = JobEnding::finished;
     }

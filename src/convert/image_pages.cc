@@ -69,11 +69,9 @@ void ImagePages::print_page_progress(int converted_so_far, std::int64_t done,
                      "%        ");
 }
 
-SourcePages ImagePages::walk_selected_pages(pdfw::Document& document, pdfw::PageLoader& loader,
-                                            const std::string& pages_path, int page_count,
-                                            int converted_so_far, bool* page_open,
-                                            WalkTally* tally) {
-  SourcePages result = SourcePages::none_added;
+void ImagePages::walk_selected_pages(pdfw::Document& document, pdfw::PageLoader& loader,
+                                     const std::string& pages_path, int page_count,
+                                     int converted_so_far, bool* page_open, WalkTally* tally) {
   pdfw::ImportOptions import;
   // PDF 1.3 has no soft masks.
   import.allow_smask = document.version() != pdfw::PdfVersion::pdf_1_3;
@@ -94,7 +92,6 @@ SourcePages ImagePages::walk_selected_pages(pdfw::Document& document, pdfw::Page
       return;
     }
     ++tally->added;
-    result = SourcePages::added;
     *page_open = true;
     layout_.begin_page(document);
     document.place(*image, layout_.placement());
@@ -129,7 +126,6 @@ SourcePages ImagePages::walk_selected_pages(pdfw::Document& document, pdfw::Page
       print_page_progress(converted_so_far, page, page_count);
     }
   }
-  return result;
 }
 
 SourcePages ImagePages::add(pdfw::Document& document, pdfw::PageLoader& loader,
@@ -149,9 +145,8 @@ SourcePages ImagePages::add(pdfw::Document& document, pdfw::PageLoader& loader,
   // document.
   bool page_open = false;
   WalkTally tally;
-  const SourcePages result = walk_selected_pages(document, loader,
-                                                 copy ? copy->path() : source_path, page_count,
-                                                 converted_so_far, &page_open, &tally);
+  walk_selected_pages(document, loader, copy ? copy->path() : source_path, page_count,
+                      converted_so_far, &page_open, &tally);
   // The copy's file is closed, so the copy can go before the last page is ended.
   loader.release();
   copy.reset();
@@ -159,7 +154,7 @@ SourcePages ImagePages::add(pdfw::Document& document, pdfw::PageLoader& loader,
                      "\tCurrent Tiff Page(s) Converted: 100%        ");
   if (page_open) document.end_page();
   warn_pages_left_out(source_path, tally);
-  return result;
+  return tally.added > 0 ? SourcePages::added : SourcePages::none_added;
 }
 
 // "3 of 4 pages converted; page 2: <why>", with the number of further pages left out when

@@ -51,9 +51,9 @@ class ImagePages {
   };
   // Adds the pages of the selection from `pages_path`. The last page of the walk is left open
   // (*page_open) so that it can be ended after the copy is gone.
-  SourcePages walk_selected_pages(pdfw::Document& document, pdfw::PageLoader& loader,
-                                  const std::string& pages_path, int page_count,
-                                  int converted_so_far, bool* page_open, WalkTally* tally);
+  void walk_selected_pages(pdfw::Document& document, pdfw::PageLoader& loader,
+                           const std::string& pages_path, int page_count, int converted_so_far,
+                           bool* page_open, WalkTally* tally);
   void warn_pages_left_out(const std::string& source_path, const WalkTally& tally);
   void print_page_progress(int converted_so_far, std::int64_t done, std::int64_t total);
 
