@@ -102,8 +102,11 @@ constexpr std::uint32_t code_value(std::string_view bits) {
 }
 
 // Decoding tables indexed by the next kRunBits bits: the run a code stands for and its length
-// (0: no code begins with those bits). White codes are at most 12 bits, black ones 13.
+// (0: no code begins with those bits). White codes are at most 12 bits, black ones 13. The codes
+// of up to kShortRunBits bits, nearly all the codes of a page, are also in a table indexed by
+// that many bits: 2 KB that stay in the first-level cache, where the large tables would not.
 constexpr int kRunBits = 13;
+constexpr int kShortRunBits = 9;
 struct RunEntry {
   std::uint16_t run = 0;
   std::uint8_t length = 0;
@@ -115,15 +118,39 @@ struct alignas(4) ModeEntry {  // aligned: one load, not three
 };
 constexpr int kModeBits = 7;
 
+// A code to write: its bits, the last `length` of `bits`.
+struct Code {
+  std::uint32_t bits = 0;
+  std::uint32_t length = 0;
+};
+
+// The codes of one colour's runs: terminating codes for runs of 0 to 63, make-up codes for 64 * k
+// (k from 1 to 40; from 28 on the codes both colours share).
+struct RunCodes {
+  std::array<Code, 64> terminating{};
+  std::array<Code, 41> make_up{};
+};
+
+struct RunTables {
+  std::array<RunEntry, 1U << kShortRunBits> short_codes{};
+  std::array<RunEntry, 1U << kRunBits> codes{};
+};
+
 struct Tables {
-  std::array<RunEntry, 1U << kRunBits> white{};
-  std::array<RunEntry, 1U << kRunBits> black{};
+  RunTables white;
+  RunTables black;
   std::array<ModeEntry, 1U << kModeBits> modes{};
+  RunCodes white_codes;
+  RunCodes black_codes;
+  std::array<Code, 7> vertical{};  // index: a1 - b1 + 3
+  Code pass;
+  Code horizontal;
 
   Tables() {
-    const auto add = [](std::array<RunEntry, 1U << kRunBits>& table, const RunCode& code) {
-      fill_code(table, kRunBits, code.bits,
-                RunEntry{code.run, static_cast<std::uint8_t>(code.bits.size())});
+    const auto add = [](RunTables& table, const RunCode& code) {
+      const RunEntry entry{code.run, static_cast<std::uint8_t>(code.bits.size())};
+      fill_code(table.codes, kRunBits, code.bits, entry);
+      if (code.bits.size() <= kShortRunBits) fill_code(table.short_codes, kShortRunBits, code.bits, entry);
     };
     for (const RunCode& c : kWhiteTerminating) add(white, c);
     for (const RunCode& c : kWhiteMakeUp) add(white, c);
@@ -137,7 +164,23 @@ struct Tables {
       fill_code(modes, kModeBits, c.bits,
                 ModeEntry{c.mode, static_cast<std::int8_t>(c.delta),
                           static_cast<std::uint8_t>(c.bits.size())});
+      const Code code = to_code(c.bits);
+      if (c.mode == Mode::pass) pass = code;
+      if (c.mode == Mode::horizontal) horizontal = code;
+      if (c.mode == Mode::vertical) vertical[static_cast<std::size_t>(c.delta + 3)] = code;
     }
+    for (int k = 0; k < 64; ++k) {
+      white_codes.terminating[k] = to_code(kWhiteTerminating[k].bits);
+      black_codes.terminating[k] = to_code(kBlackTerminating[k].bits);
+    }
+    for (int k = 1; k <= 40; ++k) {
+      white_codes.make_up[k] = to_code(k <= 27 ? kWhiteMakeUp[k - 1].bits : kExtendedMakeUp[k - 28].bits);
+      black_codes.make_up[k] = to_code(k <= 27 ? kBlackMakeUp[k - 1].bits : kExtendedMakeUp[k - 28].bits);
+    }
+  }
+
+  static Code to_code(std::string_view bits) {
+    return Code{code_value(bits), static_cast<std::uint32_t>(bits.size())};
   }
 
  private:
@@ -230,12 +273,13 @@ class BitReader {
 // One run of the given colour, its make-up codes and its terminating code: false for an invalid
 // code or a run longer than `limit`.
 // Inlined into the row readers, so that their copy of the reader stays in registers.
-inline __attribute__((always_inline)) bool read_run(
-    BitReader& in, const std::array<RunEntry, 1U << kRunBits>& table, std::uint32_t limit,
-    std::uint32_t* run) {
+inline __attribute__((always_inline)) bool read_run(BitReader& in, const RunTables& table,
+                                                    std::uint32_t limit, std::uint32_t* run) {
   std::uint32_t total = 0;
   for (;;) {
-    const RunEntry e = table[in.peek() >> (32 - kRunBits)];
+    const std::uint32_t bits = in.peek();
+    RunEntry e = table.short_codes[bits >> (32 - kShortRunBits)];
+    if (e.length == 0) e = table.codes[bits >> (32 - kRunBits)];
     if (e.length == 0) return false;
     in.skip(e.length);
     total += e.run;
@@ -247,23 +291,25 @@ inline __attribute__((always_inline)) bool read_run(
 }
 
 // The changes of one row followed by three entries at the row's width: wherever the search for
-// b1 (the first change right of a0 of the colour a0 is not) stops, b1 and b2 can be read.
+// b1 (the first change right of a0 of the colour a0 is not) stops, b1 and b2 can be read. A 0
+// before the changes (data()[-1]) lets the step of b after a vertical mode look one change back
+// without asking whether there is one.
 class Row {
  public:
-  explicit Row(std::uint32_t width) : changes_(std::size_t{width} + 3, width), width_(width) {}
-  std::uint32_t* data() { return changes_.data(); }
-  const std::uint32_t* data() const { return changes_.data(); }
+  explicit Row(std::uint32_t width) : changes_(std::size_t{width} + 4, width), width_(width) {
+    changes_[0] = 0;
+  }
+  std::uint32_t* data() { return changes_.data() + 1; }
+  const std::uint32_t* data() const { return changes_.data() + 1; }
   void set_count(std::size_t n) {
     count_ = n;
-    changes_[n] = changes_[n + 1] = changes_[n + 2] = width_;
+    data()[n] = data()[n + 1] = data()[n + 2] = width_;
   }
   void assign(const Changes& c) {
-    std::copy(c.begin(), c.end(), changes_.begin());
+    std::copy(c.begin(), c.end(), data());
     set_count(c.size());
   }
-  Changes changes() const {
-    return Changes(changes_.begin(), changes_.begin() + static_cast<std::ptrdiff_t>(count_));
-  }
+  Changes changes() const { return Changes(data(), data() + count_); }
 
  private:
   std::vector<std::uint32_t> changes_;
@@ -271,13 +317,27 @@ class Row {
   std::size_t count_ = 0;
 };
 
-// The index of b1 on `above` for a coding position a0 with `n` changes before it, searching from
-// `from`. Backs up one entry first: after a vertical mode to the left of b1, the change before
-// b1 (of the other colour) can be the next b1.
-inline std::size_t find_b1(const std::uint32_t* above, std::size_t from, std::int64_t a0, std::size_t n) {
-  std::size_t b = from > 0 ? from - 1 : 0;
-  b += (b ^ n) & 1;  // b1 has the colour a0 has not: its index has the parity of n
-  while (static_cast<std::int64_t>(above[b]) <= a0) b += 2;
+// Both the reader and the coder of 2-D rows keep b, the index of b1 on the row above (the first
+// change right of a0 of the colour a0 is not: its index has the parity of the number of changes
+// left of a0), moving it along as a0 moves, rather than searching for it again:
+// - after a vertical mode at b1 or right of it, b1 is the next change right of a1 past b;
+// - after one left of b1 it is the change before b1 when that lies right of a1, else the one
+//   after b1 (the one before that lies left of a0);
+// - after a pass mode a0 is b2, and b1 the change after it; after a horizontal mode b1 is the
+//   first change of its colour right of a2.
+// Each is called only while a1 (or a2) lies left of the row's end: b stays within the three
+// entries at the width after the changes.
+// (The change before b1 lies left of b1 and so of a1 unless a1 lies left of b1: no need to ask
+// which side a1 took. Written so that the choice needs no branch, which mode codes in their
+// random order would mispredict.)
+inline std::size_t b1_after_vertical(const std::uint32_t* above, std::size_t b, std::uint32_t a1) {
+  const std::uint32_t before = above[static_cast<std::ptrdiff_t>(b) - 1];  // may be the 0 before the changes
+  std::size_t next = before > a1 ? b - 1 : b + 1;
+  while (above[next] <= a1) next += 2;
+  return next;
+}
+inline std::size_t b1_after_horizontal(const std::uint32_t* above, std::size_t b, std::uint32_t a2) {
+  while (above[b] <= a2) b += 2;
   return b;
 }
 
@@ -292,17 +352,29 @@ bool read_2d_row(BitReader& reader, const Row& above_row, std::uint32_t width, R
   std::int64_t a0 = -1;  // the imaginary white pixel before the row
   std::size_t b = 0;
   while (a0 < static_cast<std::int64_t>(width)) {
-    b = find_b1(above, b, a0, n);
-    const std::uint32_t b1 = above[b];
-    const std::uint32_t b2 = above[b + 1];
-    const ModeEntry m = t.modes[in.peek() >> (32 - kModeBits)];
+    const std::uint32_t bits = in.peek();
+    const ModeEntry m = t.modes[bits >> (32 - kModeBits)];
     switch (m.mode) {
-      case Mode::pass:
+      case Mode::vertical: {
+        in.skip(m.length);
+        const std::int64_t a1 = std::int64_t{above[b]} + m.delta;
+        if (a1 <= a0 || a1 > static_cast<std::int64_t>(width)) return false;
+        a0 = a1;
+        if (a1 == static_cast<std::int64_t>(width)) break;
+        const auto at = static_cast<std::uint32_t>(a1);
+        out[n++] = at;
+        b = b1_after_vertical(above, b, at);
+        break;
+      }
+      case Mode::pass: {
         // A coder passes only to a b2 left of the next change, which is at most the width.
+        const std::uint32_t b2 = above[b + 1];
         if (b2 >= width) return false;
         in.skip(m.length);
         a0 = b2;
+        b += 2;
         break;
+      }
       case Mode::horizontal: {
         in.skip(m.length);
         const std::uint32_t start = a0 < 0 ? 0 : static_cast<std::uint32_t>(a0);
@@ -316,17 +388,14 @@ bool read_2d_row(BitReader& reader, const Row& above_row, std::uint32_t width, R
         if (!read_run(in, white ? t.black : t.white, width - a1, &run2)) return false;
         const std::uint32_t a2 = a1 + run2;
         if (run2 == 0 && a2 != width) return false;
-        if (a1 < width) out[n++] = a1;
-        if (a2 < width) out[n++] = a2;
         a0 = a2;
-        break;
-      }
-      case Mode::vertical: {
-        in.skip(m.length);
-        const std::int64_t a1 = std::int64_t{b1} + m.delta;
-        if (a1 <= a0 || a1 > static_cast<std::int64_t>(width)) return false;
-        if (a1 < static_cast<std::int64_t>(width)) out[n++] = static_cast<std::uint32_t>(a1);
-        a0 = a1;
+        if (a2 == width) {
+          if (a1 < width) out[n++] = a1;
+          break;
+        }
+        out[n++] = a1;
+        out[n++] = a2;
+        b = b1_after_horizontal(above, b, a2);
         break;
       }
       case Mode::invalid:
@@ -371,55 +440,102 @@ bool only_end_codes_follow(BitReader& in, bool tag_bits) {
   }
 }
 
-void put_code(BitWriter* out, std::string_view bits) {
-  out->put(code_value(bits), static_cast<int>(bits.size()));
+// Writes codes most significant bit first into a byte vector, 32 bits at a time: the bits of a
+// row's codes pass through a register, not a byte at a time through the vector.
+class CodeWriter {
+ public:
+  explicit CodeWriter(ScratchBytes* out) : out_(out), at_(out->size()) {}
+  // The low `count` bits of `code`, count at most 32.
+  void put(std::uint32_t code, int count) {
+    acc_ = (acc_ << count) | code;
+    have_ += count;
+    if (have_ >= 32) write_word();
+  }
+  // Writes out what is pending, the last byte filled with zero bits.
+  void finish() {
+    out_->resize(at_);
+    while (have_ >= 8) {
+      have_ -= 8;
+      out_->push_back(static_cast<std::uint8_t>(acc_ >> have_));
+    }
+    if (have_ > 0) out_->push_back(static_cast<std::uint8_t>(acc_ << (8 - have_)));
+    have_ = 0;
+    at_ = out_->size();
+  }
+
+ private:
+  void write_word() {
+    have_ -= 32;
+    // The vector grows ahead of the words (its new bytes left unset), and is cut to them at
+    // the end.
+    if (at_ + 4 > out_->size()) out_->resize(std::max<std::size_t>(4096, out_->size() * 2));
+    std::uint32_t word = static_cast<std::uint32_t>(acc_ >> have_);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+    std::memcpy(out_->data() + at_, &word, 4);
+    at_ += 4;
+  }
+
+  ScratchBytes* out_;
+  std::size_t at_;         // bytes written
+  std::uint64_t acc_ = 0;  // the low have_ bits are pending, oldest first
+  int have_ = 0;           // below 32 between calls
+};
+
+template <typename Writer>
+void put(Writer* out, const Code& code) {
+  out->put(code.bits, static_cast<int>(code.length));
 }
 
-void put_run(BitWriter* out, std::uint32_t run, bool white) {
+template <typename Writer>
+void put_run(Writer* out, std::uint32_t run, const RunCodes& codes) {
   while (run >= 2560) {
-    put_code(out, kExtendedMakeUp[12].bits);
+    put(out, codes.make_up[40]);
     run -= 2560;
   }
   if (run >= 64) {
-    const std::uint32_t k = run / 64;  // 1 to 39
-    put_code(out, k <= 27 ? (white ? kWhiteMakeUp : kBlackMakeUp)[k - 1].bits : kExtendedMakeUp[k - 28].bits);
-    run -= k * 64;
+    put(out, codes.make_up[run / 64]);
+    run %= 64;
   }
-  put_code(out, (white ? kWhiteTerminating : kBlackTerminating)[run].bits);
+  put(out, codes.terminating[run]);
 }
 
-// Codes `row` against `above`, both with their width entries after them.
-void code_row(const std::uint32_t* above, const std::uint32_t* row, std::uint32_t width, BitWriter* out) {
-  std::int64_t a0 = -1;
-  std::size_t a = 0;  // index of a1 on the row; also the number of changes left of it
+// Codes `row` against `above`, both with their width entries after them, as T.6 decides: pass
+// mode when b2 lies left of a1, else vertical mode when a1 is within three of b1, else
+// horizontal mode. That choice leaves no freedom: every conforming coder writes these bits.
+template <typename Writer>
+void code_row(const std::uint32_t* above, const std::uint32_t* row, std::uint32_t width, Writer* out) {
+  const Tables& t = tables();
+  std::uint32_t a0 = 0;  // 0 also before the row: only the first run may then be empty
+  std::size_t a = 0;     // index of a1 on the row; also the number of changes left of it
   std::size_t b = 0;
-  while (a0 < static_cast<std::int64_t>(width)) {
+  for (;;) {
     const std::uint32_t a1 = row[a];
-    b = find_b1(above, b, a0, a);
     const std::uint32_t b1 = above[b];
     const std::uint32_t b2 = above[b + 1];
     if (b2 < a1) {
-      put_code(out, kModeCodes[0].bits);
+      put(out, t.pass);
       a0 = b2;
+      b += 2;
       continue;
     }
     const std::int64_t d = std::int64_t{a1} - b1;
     if (d >= -3 && d <= 3) {
-      for (const ModeCode& m : kModeCodes) {
-        if (m.mode == Mode::vertical && m.delta == d) put_code(out, m.bits);
-      }
+      put(out, t.vertical[static_cast<std::size_t>(d + 3)]);
+      if (a1 >= width) return;
       a0 = a1;
       ++a;
+      b = b1_after_vertical(above, b, a1);
       continue;
     }
     const std::uint32_t a2 = row[a + 1];
-    const std::uint32_t start = a0 < 0 ? 0 : static_cast<std::uint32_t>(a0);
     const bool white = (a & 1) == 0;
-    put_code(out, kModeCodes[1].bits);
-    put_run(out, a1 - start, white);
-    put_run(out, a2 - a1, !white);
+    put(out, t.horizontal);
+    put_run(out, a1 - a0, white ? t.white_codes : t.black_codes);
+    put_run(out, a2 - a1, white ? t.black_codes : t.white_codes);
+    if (a2 >= width) return;
     a0 = a2;
     a += 2;
+    b = b1_after_horizontal(above, b, a2);
   }
 }
 
@@ -449,14 +565,15 @@ bool read_g4(const std::uint8_t* data, std::size_t size, std::uint32_t width, st
   return only_end_codes_follow(in, false);
 }
 
-bool read_g3(const std::uint8_t* data, std::size_t size, std::uint32_t width, std::uint32_t rows,
-             bool two_d) {
+namespace {
+
+// Reads the rows of a strip of Group 3 data into `above` and `row` (the last row read ends in
+// *above), and when `out` is given codes each in 2-D mode against the one before it, the strip's
+// first against what *above holds on entry.
+bool read_g3_rows(const std::uint8_t* data, std::size_t size, std::uint32_t width,
+                  std::uint32_t rows, bool two_d, Row** above, Row** row, CodeWriter* out) {
   if (width == 0 || rows == 0) return false;
   BitReader in(data, size);
-  Row first(width);
-  Row second(width);
-  Row* above = &first;
-  Row* row = &second;
   for (std::uint32_t r = 0; r < rows; ++r) {
     if (in.skip_zeros() < 11 || in.at_end()) return false;  // the end-of-line code
     in.skip(1);
@@ -466,11 +583,42 @@ bool read_g3(const std::uint8_t* data, std::size_t size, std::uint32_t width, st
       in.skip(1);
       if (!one_d && r == 0) return false;
     }
-    const bool ok = one_d ? read_1d_row(in, width, row) : read_2d_row(in, *above, width, row);
+    const bool ok = one_d ? read_1d_row(in, width, *row) : read_2d_row(in, **above, width, *row);
     if (!ok || in.overran()) return false;
-    std::swap(above, row);
+    if (out != nullptr) code_row((*above)->data(), (*row)->data(), width, out);
+    std::swap(*above, *row);
   }
   return only_end_codes_follow(in, two_d);
+}
+
+}  // namespace
+
+bool read_g3(const std::uint8_t* data, std::size_t size, std::uint32_t width, std::uint32_t rows,
+             bool two_d) {
+  Row first(width);
+  Row second(width);
+  Row* above = &first;
+  Row* row = &second;
+  return read_g3_rows(data, size, width, rows, two_d, &above, &row, nullptr);
+}
+
+bool recode_g3_as_g4(const std::vector<const std::uint8_t*>& data,
+                     const std::vector<std::size_t>& size, const std::vector<std::uint32_t>& rows,
+                     std::uint32_t width, bool two_d, ScratchBytes* out) {
+  if (width == 0) return false;
+  ScratchBytes coded;
+  CodeWriter w(&coded);
+  Row first(width);
+  Row second(width);
+  Row* above = &first;
+  Row* row = &second;
+  above->set_count(0);  // the white row above the page
+  for (std::size_t s = 0; s < data.size(); ++s) {
+    if (!read_g3_rows(data[s], size[s], width, rows[s], two_d, &above, &row, &w)) return false;
+  }
+  w.finish();
+  *out = std::move(coded);
+  return true;
 }
 
 void code_2d_row(const Changes& above, const Changes& row, std::uint32_t width, BitWriter* out) {

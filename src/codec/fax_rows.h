@@ -39,6 +39,15 @@ bool read_g4(const std::uint8_t* data, std::size_t size, std::uint32_t width, st
 bool read_g3(const std::uint8_t* data, std::size_t size, std::uint32_t width, std::uint32_t rows,
              bool two_d);
 
+// Codes Group 3 strips (strip i: data[i], size[i] bytes, rows[i] rows, each as read_g3 accepts
+// it) as one Group 4 stream of the same rows: each row in 2-D mode against the row above it,
+// which T.6 makes a function of the two rows alone, so the stream is as short as any Group 4
+// coder makes it. It has no end-of-block code (a reader told the rows stops after them) and ends
+// with zero bits to a whole byte. False, `out` untouched, unless every strip reads so.
+bool recode_g3_as_g4(const std::vector<const std::uint8_t*>& data,
+                     const std::vector<std::size_t>& size, const std::vector<std::uint32_t>& rows,
+                     std::uint32_t width, bool two_d, ScratchBytes* out);
+
 // Codes row `row` in 2-D mode against the row above it, `above` (an empty list for the white
 // row above a page).
 void code_2d_row(const Changes& above, const Changes& row, std::uint32_t width, BitWriter* out);

@@ -1,7 +1,5 @@
 #include "import/fax_passthrough.h"
 
-#include <bit>
-
 #include "base/helper_thread.h"
 #include "codec/fax_rows.h"
 #include "import/fax_stream.h"
@@ -11,87 +9,16 @@
 
 namespace tessconv::pdfw {
 
-EolScan scan_eols(const std::uint8_t* data, std::size_t size) {
-  // An EOL is eleven or more 0 bits and a 1 (T.4 fill may lengthen the zeros). Within a byte
-  // zeros between two 1 bits number at most six, so only the zeros that reach a byte's first 1
-  // from before it can make an EOL: one look at each byte.
-  EolScan scan;
-  std::uint32_t run = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    const std::uint8_t b = data[i];
-    if (b == 0) {
-      run += 8;
-      continue;
-    }
-    const int lead = std::countl_zero(b);
-    const std::uint32_t zeros = run + static_cast<std::uint32_t>(lead);
-    if (zeros >= 11) {
-      scan.one_bits.push_back(i * 8 + static_cast<std::uint64_t>(lead));
-      scan.zeros.push_back(zeros);
-    } else if (scan.one_bits.empty()) {
-      scan.data_before_first = true;
-    }
-    run = static_cast<std::uint32_t>(std::countr_zero(b));
-  }
-  return scan;
-}
-
-bool append_g3_strip(const std::uint8_t* bytes, std::size_t size, std::uint32_t rows, bool two_d,
-                     bool first, bool last, ScratchBytes* out) {
-  const EolScan scan = scan_eols(bytes, size);
-  const std::size_t r = rows;
-  if (r == 0 || scan.data_before_first || scan.one_bits.size() < r) return false;
-  // In 2-D data a tag bit follows each EOL: 1 for a row coded alone. A strip's first row must
-  // be one, or it would be read against the previous strip's last row.
-  const auto bit_at = [&](std::uint64_t bit) {
-    return bit / 8 < size && ((bytes[bit / 8] >> (7 - bit % 8)) & 1) != 0;
-  };
-  if (two_d && !first && !bit_at(scan.one_bits[0] + 1)) return false;
-  std::size_t keep = size;
-  if (scan.one_bits.size() > r && !last) {
-    // EOLs past the last row's must follow each other with nothing between them but zeros
-    // (and 2-D tag bits): the end-of-page code. The strip is cut where it begins.
-    const std::uint64_t tag = two_d ? 1 : 0;
-    for (std::size_t k = r + 1; k < scan.one_bits.size(); ++k) {
-      if (scan.one_bits[k] - scan.one_bits[k - 1] != scan.zeros[k] + 1 + tag) return false;
-    }
-    const std::uint64_t cut = scan.one_bits[r] - scan.zeros[r];
-    keep = static_cast<std::size_t>((cut + 7) / 8);
-  }  // the last strip keeps its end-of-page code: readers stop after /Rows rows
-  // Whatever bits end the kept part are zeros up to the next strip's first EOL: T.4 fill.
-  out->insert(out->end(), bytes, bytes + keep);
-  return true;
-}
-
-bool join_g3_strips(const std::vector<std::vector<std::uint8_t>>& strips,
-                    const std::vector<std::uint32_t>& rows, bool two_d,
-                    ScratchBytes* out) {
-  ScratchBytes joined;
-  for (std::size_t s = 0; s < strips.size(); ++s) {
-    if (!append_g3_strip(strips[s].data(), strips[s].size(), rows[s], two_d, s == 0,
-                         s + 1 == strips.size(), &joined)) {
-      return false;
-    }
-  }
-  *out = std::move(joined);
-  return true;
-}
-
 namespace {
 
 // Readers treat damaged fax data in different ways: one stops at the bad row, another draws
-// noise, a third refuses the page. The file's own data passes through only when every strip of
-// it reads as a conforming coder writes it (our own strict reading, which never fills a row of
-// pixels), or else when libtiff decodes it without an error or a warning; damaged data is decoded
-// and coded afresh, so that every reader shows what libtiff read.
-bool fax_strips_read_strictly(const PageStrips& page, const TiffPageInfo& info) {
-  const bool g4 = info.compression == COMPRESSION_CCITTFAX4;
-  const bool two_d = (info.t4_options & GROUP3OPT_2DENCODING) != 0;
+// noise, a third refuses the page. The file's own Group 4 data passes through only when every
+// strip of it reads as a conforming coder writes it (our own strict reading, which never fills a
+// row of pixels), or else when libtiff decodes it without an error or a warning; damaged data is
+// decoded and coded afresh, so that every reader shows what libtiff read.
+bool g4_strips_read_strictly(const PageStrips& page, const TiffPageInfo& info) {
   for (std::uint32_t s = 0; s < page.count(); ++s) {
-    const std::uint32_t rows = rows_in_strip(info, s);
-    const bool ok = g4 ? fax::read_g4(page.data(s), page.size(s), info.width, rows)
-                       : fax::read_g3(page.data(s), page.size(s), info.width, rows, two_d);
-    if (!ok) return false;
+    if (!fax::read_g4(page.data(s), page.size(s), info.width, rows_in_strip(info, s))) return false;
   }
   return true;
 }
@@ -111,9 +38,30 @@ bool libtiff_decodes_cleanly(TiffFile& file, const TiffPageInfo& info) {
   return file.error().empty() && file.warnings() == warnings_before;
 }
 
-// `page`: the page's strips as read from `file`.
-bool fax_data_decodes_cleanly(TiffFile& file, const TiffPageInfo& info, const PageStrips& page) {
-  return fax_strips_read_strictly(page, info) || libtiff_decodes_cleanly(file, info);
+// Group 3 data is coded afresh as Group 4 while it is read strictly: that reading finds each
+// row's changing elements, from which the Group 4 codes follow, and Group 4 is the shorter code
+// (no end-of-line code a row, rows coded against the row above). Data that does not read
+// strictly leaves the page to be decoded by libtiff and coded afresh from its rows.
+bool recode_g3_page(const PageStrips& page, const TiffPageInfo& info, ScratchBytes* g4) {
+  const std::uint32_t strips = page.count();
+  std::vector<const std::uint8_t*> data(strips);
+  std::vector<std::size_t> sizes(strips);
+  std::vector<std::uint32_t> rows(strips);
+  for (std::uint32_t s = 0; s < strips; ++s) {
+    data[s] = page.data(s);
+    sizes[s] = page.size(s);
+    rows[s] = rows_in_strip(info, s);
+  }
+  const bool two_d = (info.t4_options & GROUP3OPT_2DENCODING) != 0;
+  return fax::recode_g3_as_g4(data, sizes, rows, info.width, two_d, g4);
+}
+
+// The check of a page's fax data (`page`: its strips as read from `file`): whether it may reach
+// the PDF, and for Group 3 data its rows coded as Group 4 in `g4`.
+bool check_fax_page(TiffFile& file, const TiffPageInfo& info, const PageStrips& page,
+                    ScratchBytes* g4) {
+  if (info.compression == COMPRESSION_CCITTFAX3) return recode_g3_page(page, info, g4);
+  return g4_strips_read_strictly(page, info) || libtiff_decodes_cleanly(file, info);
 }
 
 // Whether the page is fax data whose coded bits a PDF filter can carry.
@@ -154,7 +102,7 @@ bool fax_check_applies(const TiffPageInfo& info, const PageColor& color) {
 
 // Checks the page after `ahead->page` on a handle of its own; false when there is no such page
 // or the check does not apply to it.
-bool check_next_page(const FaxCheckAhead& ahead, bool* clean) {
+bool check_next_page(const FaxCheckAhead& ahead, bool* clean, ScratchBytes* g4) {
   std::string error;
   if (ahead.next == nullptr ||
       !ahead.next->go_to_page(ahead.path, ahead.stamp, ahead.page + 1, &error)) {
@@ -170,36 +118,39 @@ bool check_next_page(const FaxCheckAhead& ahead, bool* clean) {
   // Strips that cannot be read leave no verdict: the page fails to pass when it is loaded.
   PageStrips page;
   if (!page.read(next, info, strips_in_plane(info))) return false;
-  *clean = fax_data_decodes_cleanly(next, info, page);
+  *clean = check_fax_page(next, info, page, g4);
   return true;
 }
 
 // The check for the page being loaded: a verdict made ahead when there is one, else the check
 // of this page and, on the helper thread at once, of the next.
-bool page_decodes_cleanly(TiffFile& file, const TiffPageInfo& info, const PageStrips& page,
-                          FaxCheckAhead* ahead) {
-  if (ahead == nullptr) return fax_data_decodes_cleanly(file, info, page);
+bool page_checks_clean(TiffFile& file, const TiffPageInfo& info, const PageStrips& page,
+                       FaxCheckAhead* ahead, ScratchBytes* g4) {
+  if (ahead == nullptr) return check_fax_page(file, info, page, g4);
   if (ahead->checked_page == ahead->page) {
     ahead->checked_page = 0;
+    *g4 = std::move(ahead->checked_g4);
     return ahead->checked_clean;
   }
   ahead->checked_page = 0;
   bool clean = false;
   bool next_clean = false;
   bool next_checked = false;
+  ScratchBytes next_g4;
   if (HelperThread::get() == nullptr ||
       !run_each_index(2, [&](std::size_t i) {
         if (i == 0) {
-          clean = fax_data_decodes_cleanly(file, info, page);
+          clean = check_fax_page(file, info, page, g4);
         } else {
-          next_checked = check_next_page(*ahead, &next_clean);
+          next_checked = check_next_page(*ahead, &next_clean, &next_g4);
         }
       })) {
-    return fax_data_decodes_cleanly(file, info, page);
+    return check_fax_page(file, info, page, g4);
   }
   if (next_checked) {
     ahead->checked_page = ahead->page + 1;
     ahead->checked_clean = next_clean;
+    ahead->checked_g4 = std::move(next_g4);
   }
   return clean;
 }
@@ -215,28 +166,11 @@ bool pass_fax_through(TiffFile& file, const TiffPageInfo& info, const PageColor&
   PageStrips page;
   if (!page.read(file, info, strips)) return false;
   if (g4 && strips != 1) return join_g4_page(page, info, color, image);
-  if (!page_decodes_cleanly(file, info, page, ahead)) return false;
-  const bool two_d = (info.t4_options & GROUP3OPT_2DENCODING) != 0;
   ScratchBytes coded;
-  if (strips == 1) {
-    coded.assign(page.data(0), page.data(0) + page.size(0));
-  } else {
-    coded.reserve(static_cast<std::size_t>(page.total()));
-    for (std::uint32_t s = 0; s < strips; ++s) {
-      if (!append_g3_strip(page.data(s), page.size(s), rows_in_strip(info, s), two_d, s == 0,
-                           s + 1 == strips, &coded)) {
-        return false;
-      }
-    }
-  }
-  // Group 3 2-D: any positive K makes readers take each row's 1-D/2-D tag bit; the page height
-  // bounds the 2-D rows that can follow a 1-D one.
-  const long long k = g4 ? kFaxGroup4 : (two_d ? static_cast<long long>(info.height) : kFaxGroup3OneD);
-  // Every row of Group 3 data begins with an EOL, often behind T.4 fill zeros that align it
-  // (T4Options bit 2: that is fill, not /EncodedByteAlign, which aligns rows). Readers accept
-  // EOLs and fill without /EndOfLine; with it, MuPDF warns about the fill before the first.
+  if (!page_checks_clean(file, info, page, ahead, &coded)) return false;
+  if (g4) coded.assign(page.data(0), page.data(0) + page.size(0));
   image->decode = color.decode;
-  set_fax_data(image, std::move(coded), k);
+  set_fax_data(image, std::move(coded), kFaxGroup4);
   return true;
 }
 

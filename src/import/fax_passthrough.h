@@ -1,5 +1,6 @@
-// Passing a TIFF page's CCITT fax data (Group 3 1-D and 2-D, Group 4) to /CCITTFaxDecode
-// without decoding it.
+// Passing a TIFF page's CCITT fax data to /CCITTFaxDecode without decoding it to pixels: Group 4
+// data as it is stored, Group 3 (1-D and 2-D) coded afresh as Group 4 from its rows' changing
+// elements.
 #pragma once
 
 #include <cstdint>
@@ -27,34 +28,15 @@ struct FaxCheckAhead {
   // Kept from one page to the next by the caller:
   int checked_page = 0;  // the page with a verdict made ahead, 0 for none
   bool checked_clean = false;
+  ScratchBytes checked_g4;  // a Group 3 page's rows coded as Group 4 by that check
 };
 
-// Fills image->data (and adjusts its /Decode) with the page's own fax data when a PDF filter
-// can carry it: one strip of Group 3 or Group 4 data, Group 3 strips whose rows each begin with
-// an end-of-line code (joined into one stream), or Group 4 strips (joined by coding each strip's
-// first row afresh). False, with `image` unchanged, otherwise (damaged data among them): the
-// caller decodes the page.
+// Fills image->data (and adjusts its /Decode) with the page's fax data as one Group 4 stream
+// when every row of it reads as a conforming coder writes it: one strip of Group 4 data as it
+// is, Group 4 strips joined by coding each strip's first row afresh, Group 3 strips (whose rows
+// each begin with an end-of-line code) coded as Group 4 row by row. False, with `image`
+// unchanged, otherwise (damaged data among them): the caller decodes the page.
 bool pass_fax_through(TiffFile& file, const TiffPageInfo& info, const PageColor& color,
                       PdfImage* image, FaxCheckAhead* ahead = nullptr);
-
-// Where the end-of-line codes of a strip of Group 3 data lie. Exposed for tests.
-struct EolScan {
-  std::vector<std::uint64_t> one_bits;  // bit position of each EOL's final 1
-  std::vector<std::uint32_t> zeros;     // zero bits right before it (11, or more with fill)
-  bool data_before_first = false;       // a 1 bit came before the first EOL
-};
-EolScan scan_eols(const std::uint8_t* data, std::size_t size);
-
-// Appends a strip of Group 3 data holding `rows` rows to `out`, the strips before it already
-// there: without the end-of-page code (RTC) that may end it unless it is the `last`. False when
-// its rows do not each begin with an EOL, or (2-D, not the first) it does not begin with a 1-D
-// row.
-bool append_g3_strip(const std::uint8_t* data, std::size_t size, std::uint32_t rows, bool two_d,
-                     bool first, bool last, ScratchBytes* out);
-
-// Joins strips held in vectors (rows[i] rows in strip i) the same way.
-bool join_g3_strips(const std::vector<std::vector<std::uint8_t>>& strips,
-                    const std::vector<std::uint32_t>& rows, bool two_d,
-                    ScratchBytes* out);
 
 }  // namespace tessconv::pdfw

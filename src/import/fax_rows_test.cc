@@ -1,6 +1,6 @@
 // The changing-element fax reader and coder against libtiff's fax codec: what libtiff codes our
 // reader accepts, what we code libtiff decodes to the same pixels, Group 4 strips joined by us
-// decode to the page, and damaged data is refused.
+// and Group 3 data coded as Group 4 decode to the page, and damaged data is refused.
 #include "codec/fax_rows.h"
 
 #include <tiffio.h>
@@ -270,6 +270,38 @@ TEST(FaxCodec, JoinedGroup4StripsDecodeToThePage) {
   }
 }
 
+// Group 3 data in any layout comes out as the very bits libtiff's Group 4 coder writes for the
+// page (T.6 leaves a coder no choice), less its end-of-block code: 24 bits, which always leave
+// three whole bytes.
+TEST(FaxCodec, Group3RecodedIsGroup4WithoutEndOfBlock) {
+  for (const Page& p : pages()) {
+    SCOPED_TRACE(p.name);
+    const Raster& r = p.raster;
+    Bytes want = libtiff_strips(r, COMPRESSION_CCITTFAX4, 0, r.height)[0];
+    ASSERT_GT(want.size(), 3u);
+    want.resize(want.size() - 3);
+    for (const std::uint32_t rps : {r.height, 7U, 1U}) {
+      for (const std::uint32_t options : {0U, unsigned{GROUP3OPT_2DENCODING}, unsigned{GROUP3OPT_FILLBITS},
+                                          unsigned{GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS}}) {
+        SCOPED_TRACE("rows per strip " + std::to_string(rps) + ", Group 3 options " + std::to_string(options));
+        const std::vector<Bytes> g3 = libtiff_strips(r, COMPRESSION_CCITTFAX3, options, rps);
+        std::vector<const std::uint8_t*> data;
+        std::vector<std::size_t> sizes;
+        std::vector<std::uint32_t> rows;
+        for (std::size_t k = 0; k < g3.size(); ++k) {
+          data.push_back(g3[k].data());
+          sizes.push_back(g3[k].size());
+          rows.push_back(strip_rows(r, rps, k));
+        }
+        ScratchBytes coded;
+        ASSERT_TRUE(recode_g3_as_g4(data, sizes, rows, r.width, (options & GROUP3OPT_2DENCODING) != 0, &coded));
+        EXPECT_TRUE(coded == want);
+        EXPECT_TRUE(libtiff_decodes(r, coded) == r.bits);
+      }
+    }
+  }
+}
+
 TEST(FaxCodec, BitsCopiedAtAnyOffsets) {
   std::mt19937 rng(11);
   Bytes source(40);
@@ -343,6 +375,9 @@ TEST(FaxCodec, RefusesDamagedData) {
     Bytes b = g3;
     damage.apply(b);
     EXPECT_FALSE(read_g3(b.data(), b.size(), r.width, r.height, true));
+    ScratchBytes out = {1, 2, 3};
+    EXPECT_FALSE(recode_g3_as_g4({b.data()}, {b.size()}, {r.height}, r.width, true, &out));
+    EXPECT_EQ(out, (Bytes{1, 2, 3}));
   }
   // The right data read with the wrong page size.
   EXPECT_FALSE(read_g4(g4.data(), g4.size(), r.width + 1, r.height));

@@ -102,10 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RenderCase{"g4_one_strip", page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4)},
         RenderCase{"g4_minisblack", page(203, 90, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_CCITTFAX4)},
-        RenderCase{"g3_2d_fill_bits", page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3, 0,
+        RenderCase{"g3_2d_fill_bits_coded_as_g4", page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3, 0,
                                            t4(GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS))},
-        RenderCase{"g3_1d_strips_joined", page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3, 17)},
-        RenderCase{"g3_2d_fill_bits_strips_joined",
+        RenderCase{"g3_1d_strips_coded_as_g4", page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3, 17)},
+        RenderCase{"g3_2d_fill_bits_strips_coded_as_g4",
                    page(333, 64, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3, 8,
                         t4(GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS))},
         RenderCase{"g4_strips_recoded", page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4, 16)},

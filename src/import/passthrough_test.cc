@@ -146,25 +146,34 @@ INSTANTIATE_TEST_SUITE_P(
                  with(tiff_page(203, 90, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_CCITTFAX4),
                       [](TiffPageSpec& s) { s.fill_order = FILLORDER_LSB2MSB; }),
                  "CCITTFaxDecode", Stream::own_bytes, {{"K", -1}, {"BlackIs1", 1}}},
-        PassCase{"g3_1d_one_strip", tiff_page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3),
-                 "CCITTFaxDecode", Stream::own_bytes, {{"K", 0}, {"EndOfBlock", 0}}},
-        PassCase{"g3_2d_fill_bits_one_strip",
+        // Group 3 is coded afresh as Group 4, in any layout, with or without fill before EOLs.
+        PassCase{"g3_1d_one_strip_coded_as_g4", tiff_page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3),
+                 "CCITTFaxDecode", Stream::recoded, {{"K", -1}, {"Columns", 300}, {"Rows", 120}, {"EndOfBlock", 0}}},
+        PassCase{"g3_1d_fill_bits_odd_width_coded_as_g4",
+                 with(tiff_page(1001, 77, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3),
+                      [](TiffPageSpec& s) { s.extra_tags = t4(GROUP3OPT_FILLBITS); }),
+                 "CCITTFaxDecode", Stream::recoded, {{"K", -1}, {"Columns", 1001}, {"Rows", 77}}},
+        PassCase{"g3_2d_fill_bits_one_strip_coded_as_g4",
                  with(tiff_page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3),
                       [](TiffPageSpec& s) { s.extra_tags = t4(GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS); }),
-                 "CCITTFaxDecode", Stream::own_bytes, {{"K", 120}}},
-        PassCase{"g3_1d_strips_joined", tiff_page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3, 17),
-                 "CCITTFaxDecode", Stream::joined, {{"K", 0}, {"Rows", 120}}},
-        PassCase{"g3_2d_strips_joined_fillorder2",
+                 "CCITTFaxDecode", Stream::recoded, {{"K", -1}, {"Rows", 120}}},
+        PassCase{"g3_2d_minisblack_coded_as_g4",
+                 with(tiff_page(203, 90, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_CCITTFAX3),
+                      [](TiffPageSpec& s) { s.extra_tags = t4(GROUP3OPT_2DENCODING); }),
+                 "CCITTFaxDecode", Stream::recoded, {{"K", -1}, {"BlackIs1", 1}}},
+        PassCase{"g3_1d_strips_coded_as_g4", tiff_page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3, 17),
+                 "CCITTFaxDecode", Stream::recoded, {{"K", -1}, {"Rows", 120}}},
+        PassCase{"g3_2d_strips_fillorder2_coded_as_g4",
                  with(tiff_page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3, 10),
                       [](TiffPageSpec& s) {
                         s.fill_order = FILLORDER_LSB2MSB;
                         s.extra_tags = t4(GROUP3OPT_2DENCODING);
                       }),
-                 "CCITTFaxDecode", Stream::joined, {{"K", 120}}},
-        PassCase{"g3_2d_fill_bits_strips_joined",
+                 "CCITTFaxDecode", Stream::recoded, {{"K", -1}}},
+        PassCase{"g3_2d_fill_bits_strips_coded_as_g4",
                  with(tiff_page(333, 64, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3, 8),
                       [](TiffPageSpec& s) { s.extra_tags = t4(GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS); }),
-                 "CCITTFaxDecode", Stream::joined, {{"K", 64}}},
+                 "CCITTFaxDecode", Stream::recoded, {{"K", -1}, {"Rows", 64}}},
         PassCase{"g4_strips_joined", tiff_page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4, 16),
                  "CCITTFaxDecode", Stream::joined, {{"K", -1}, {"Rows", 120}}},
         PassCase{"g4_one_row_strips_joined_minisblack_fillorder2",
@@ -450,8 +459,8 @@ TEST(PassThroughFax, PagesCheckedAheadGetTheVerdictsOfPagesCheckedAlone) {
                         ? image.data.filter + ":" + std::string(image.data.bytes.begin(), image.data.bytes.end())
                         : "error: " + error);
   }
-  // The clean fax pages pass through as stored; the damaged ones do not (coded afresh, or
-  // refused where libtiff gives up).
+  // The clean Group 4 pages pass through as stored; the damaged ones and the Group 3 ones do not
+  // (coded afresh, or refused where libtiff gives up).
   for (const int n : {1, 2, 3, 5, 6}) {
     TIFF* one = TIFFOpen(path.c_str(), "r");
     ASSERT_NE(one, nullptr);
@@ -461,7 +470,7 @@ TEST(PassThroughFax, PagesCheckedAheadGetTheVerdictsOfPagesCheckedAlone) {
     TIFFClose(one);
     const bool own = alone[static_cast<std::size_t>(n - 1)] ==
                      "CCITTFaxDecode:" + std::string(strip.begin(), strip.end());
-    EXPECT_EQ(own, n != 2 && n != 5) << "page " << n;
+    EXPECT_EQ(own, n == 1 || n == 6) << "page " << n;
   }
   platform::FileStamp stamp;
   ASSERT_TRUE(platform::current().regular_file_stamp(path, &stamp));

@@ -1,5 +1,5 @@
 // The pieces that let strips travel without decoding: the deflate block walker (checked against
-// zlib itself), the zlib and LZW stream joiners, the Group 3 end-of-line scanner.
+// zlib itself), the zlib and LZW stream joiners.
 #include <libdeflate.h>
 #include <tiffio.h>
 #include <zlib.h>
@@ -10,7 +10,6 @@
 #include <set>
 
 #include "codec/deflate_walk.h"
-#include "import/fax_passthrough.h"
 #include "import/flate_passthrough.h"
 #include "import/lzw_passthrough.h"
 #include "support/pdf_image_check.h"
@@ -253,45 +252,6 @@ TEST(JoinLzw, RefusesOldStyleAndBrokenStrips) {
   EXPECT_FALSE(check_lzw_strip(ab, 3));                       // decodes to two bytes only
   EXPECT_FALSE(check_lzw_strip({0x80, 0x10, 0x7F, 0xC0}, 2));  // code 511 before it exists
   EXPECT_FALSE(check_lzw_strip({0x80}, 1));                    // cut short
-}
-
-// Bits written most significant first, "0"/"1" characters, padded with zeros to a byte.
-Bytes bits(const std::string& s) {
-  Bytes out((s.size() + 7) / 8, 0);
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '1') out[i / 8] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
-  }
-  return out;
-}
-
-TEST(EolScan, FindsEndOfLineCodesWithAndWithoutFill) {
-  const std::string eol = "000000000001";
-  // EOL, a row's codes, fill zeros, EOL, codes, EOL directly.
-  const EolScan s = scan_eols(bits(eol + "10011" + "0000000" + eol + "0111" + eol).data(), 7);
-  ASSERT_EQ(s.one_bits.size(), 3u);
-  EXPECT_EQ(s.one_bits[0], 11u);
-  EXPECT_EQ(s.zeros[0], 11u);
-  EXPECT_EQ(s.one_bits[1], 12u + 5 + 7 + 11);
-  EXPECT_EQ(s.zeros[1], 7u + 11);  // fill zeros lengthen the run
-  EXPECT_EQ(s.one_bits[2], s.one_bits[1] + 1 + 4 + 11);
-  EXPECT_FALSE(s.data_before_first);
-  EXPECT_TRUE(scan_eols(bits("1" + eol).data(), 2).data_before_first);
-  EXPECT_TRUE(scan_eols(bits("0000000000101").data(), 2).one_bits.empty());  // ten zeros only
-}
-
-TEST(JoinG3, RefusesStripsWithoutAnEolPerRowOrStartingTwoDimensional) {
-  const std::string eol = "000000000001";
-  const Bytes row1d = bits(eol + "1" + "10011");  // EOL, tag 1 (1-D), codes
-  const Bytes row2d = bits(eol + "0" + "10011");  // EOL, tag 0 (2-D)
-  ScratchBytes out;
-  EXPECT_TRUE(join_g3_strips({row1d, row1d}, {1, 1}, true, &out));
-  EXPECT_FALSE(join_g3_strips({row1d, row2d}, {1, 1}, true, &out));
-  EXPECT_TRUE(join_g3_strips({row1d, row2d}, {1, 1}, false, &out));  // 1-D data has no tags
-  EXPECT_FALSE(join_g3_strips({row1d, row1d}, {2, 1}, true, &out));  // two rows, one EOL
-  // An end-of-page code closing the first strip is cut off.
-  Bytes rtc = bits(eol + "1" + "10011" + eol + "1" + eol + "1" + eol + "1");
-  ASSERT_TRUE(join_g3_strips({rtc, row1d}, {1, 1}, true, &out));
-  EXPECT_EQ(scan_eols(out.data(), out.size()).one_bits.size(), 2u);
 }
 
 }  // namespace
