@@ -146,7 +146,7 @@ struct Tables {
   Code pass;
   Code horizontal;
 
-  Tables() {
+  constexpr Tables() {
     const auto add = [](RunTables& table, const RunCode& code) {
       const RunEntry entry{code.run, static_cast<std::uint8_t>(code.bits.size())};
       fill_code(table.codes, kRunBits, code.bits, entry);
@@ -179,7 +179,7 @@ struct Tables {
     }
   }
 
-  static Code to_code(std::string_view bits) {
+  static constexpr Code to_code(std::string_view bits) {
     return Code{code_value(bits), static_cast<std::uint32_t>(bits.size())};
   }
 
@@ -187,7 +187,7 @@ struct Tables {
   // Sets every entry of `table` (indexed by the next `table_bits` bits) whose index begins with
   // the code `bits` to `entry`.
   template <typename Entry, std::size_t N>
-  static void fill_code(std::array<Entry, N>& table, int table_bits, std::string_view bits,
+  static constexpr void fill_code(std::array<Entry, N>& table, int table_bits, std::string_view bits,
                         Entry entry) {
     const int free_bits = table_bits - static_cast<int>(bits.size());
     const std::uint32_t first = code_value(bits) << free_bits;
@@ -195,18 +195,18 @@ struct Tables {
   }
 };
 
-const Tables& tables() {
-  static const Tables t;
-  return t;
-}
+// Made by the compiler: the tables sit in the program's read-only data, at an address the code
+// knows, with no first-use check before every look-up.
+constexpr Tables kTables;
+
+const Tables& tables() { return kTables; }
 
 // Reads bits most significant first; past the end of the data it reads zeros, and overran()
 // tells whether a code took any of them. The next bits wait in a 64-bit register, topped up
 // eight bytes at a time: a code costs a shift and a table look-up, not a memory load.
 class BitReader {
  public:
-  BitReader(const std::uint8_t* data, std::size_t size)
-      : data_(data), size_(size), bits_(std::uint64_t{size} * 8) {}
+  BitReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
   // The next 32 bits.
   std::uint32_t peek() {
@@ -217,11 +217,12 @@ class BitReader {
   void skip(int count) {
     buf_ <<= count;
     have_ -= count;
-    pos_ += static_cast<std::uint64_t>(count);
   }
-  std::uint64_t pos() const { return pos_; }
-  bool at_end() const { return pos_ >= bits_; }
-  bool overran() const { return pos_ > bits_; }
+  // The bits read: those taken in less those waiting. (Kept as few numbers as can be: the row
+  // readers keep the reader in registers, with the rows' state beside it.)
+  std::uint64_t pos() const { return std::uint64_t{next_} * 8 - static_cast<std::uint64_t>(have_); }
+  bool at_end() const { return pos() >= std::uint64_t{size_} * 8; }
+  bool overran() const { return pos() > std::uint64_t{size_} * 8; }
 
   // Skips zero bits up to the next 1 bit or the end of the data; returns how many.
   std::uint64_t skip_zeros() {
@@ -263,11 +264,9 @@ class BitReader {
 
   const std::uint8_t* data_;
   std::size_t size_;
-  std::uint64_t bits_;
-  std::size_t next_ = 0;  // the next byte to take into buf_
+  std::size_t next_ = 0;  // the next byte to take into buf_ (past the end: zeros taken)
   std::uint64_t buf_ = 0;  // the next bits, most significant first
   int have_ = 0;           // how many of them are taken from whole bytes
-  std::uint64_t pos_ = 0;
 };
 
 // One run of the given colour, its make-up codes and its terminating code: false for an invalid
@@ -349,58 +348,53 @@ bool read_2d_row(BitReader& reader, const Row& above_row, std::uint32_t width, R
   const std::uint32_t* above = above_row.data();
   std::uint32_t* out = row->data();
   std::size_t n = 0;
-  std::int64_t a0 = -1;  // the imaginary white pixel before the row
+  // a0 + 1, which is 0 for the imaginary white pixel before the row: a1 must be at least this.
+  std::uint32_t after_a0 = 0;
   std::size_t b = 0;
-  while (a0 < static_cast<std::int64_t>(width)) {
-    const std::uint32_t bits = in.peek();
-    const ModeEntry m = t.modes[bits >> (32 - kModeBits)];
-    switch (m.mode) {
-      case Mode::vertical: {
-        in.skip(m.length);
-        const std::int64_t a1 = std::int64_t{above[b]} + m.delta;
-        if (a1 <= a0 || a1 > static_cast<std::int64_t>(width)) return false;
-        a0 = a1;
-        if (a1 == static_cast<std::int64_t>(width)) break;
-        const auto at = static_cast<std::uint32_t>(a1);
-        out[n++] = at;
-        b = b1_after_vertical(above, b, at);
-        break;
-      }
-      case Mode::pass: {
-        // A coder passes only to a b2 left of the next change, which is at most the width.
-        const std::uint32_t b2 = above[b + 1];
-        if (b2 >= width) return false;
-        in.skip(m.length);
-        a0 = b2;
-        b += 2;
-        break;
-      }
-      case Mode::horizontal: {
-        in.skip(m.length);
-        const std::uint32_t start = a0 < 0 ? 0 : static_cast<std::uint32_t>(a0);
-        const bool white = (n & 1) == 0;
-        std::uint32_t run1 = 0;
-        std::uint32_t run2 = 0;
-        if (!read_run(in, white ? t.white : t.black, width - start, &run1)) return false;
-        // Only the row's first run can be empty (a row starting black).
-        if (run1 == 0 && a0 >= 0) return false;
-        const std::uint32_t a1 = start + run1;
-        if (!read_run(in, white ? t.black : t.white, width - a1, &run2)) return false;
-        const std::uint32_t a2 = a1 + run2;
-        if (run2 == 0 && a2 != width) return false;
-        a0 = a2;
-        if (a2 == width) {
-          if (a1 < width) out[n++] = a1;
-          break;
-        }
-        out[n++] = a1;
-        out[n++] = a2;
-        b = b1_after_horizontal(above, b, a2);
-        break;
-      }
-      case Mode::invalid:
-        return false;
+  for (;;) {
+    const ModeEntry m = t.modes[in.peek() >> (32 - kModeBits)];
+    // Nine codes in ten are vertical modes: they come first, out of the switch.
+    if (m.mode == Mode::vertical) [[likely]] {
+      in.skip(m.length);
+      // Left of the row's start a1 wraps round to far right of its end.
+      const std::uint32_t a1 = above[b] + static_cast<std::uint32_t>(m.delta);
+      if (a1 < after_a0 || a1 > width) return false;
+      if (a1 == width) break;
+      out[n++] = a1;
+      after_a0 = a1 + 1;
+      b = b1_after_vertical(above, b, a1);
+      continue;
     }
+    if (m.mode == Mode::pass) {
+      // A coder passes only to a b2 left of the next change, which is at most the width.
+      const std::uint32_t b2 = above[b + 1];
+      if (b2 >= width) return false;
+      in.skip(m.length);
+      after_a0 = b2 + 1;
+      b += 2;
+      continue;
+    }
+    if (m.mode != Mode::horizontal) return false;
+    in.skip(m.length);
+    const std::uint32_t start = after_a0 == 0 ? 0 : after_a0 - 1;
+    const bool white = (n & 1) == 0;
+    std::uint32_t run1 = 0;
+    std::uint32_t run2 = 0;
+    if (!read_run(in, white ? t.white : t.black, width - start, &run1)) return false;
+    // Only the row's first run can be empty (a row starting black).
+    if (run1 == 0 && after_a0 != 0) return false;
+    const std::uint32_t a1 = start + run1;
+    if (!read_run(in, white ? t.black : t.white, width - a1, &run2)) return false;
+    const std::uint32_t a2 = a1 + run2;
+    if (run2 == 0 && a2 != width) return false;
+    if (a2 == width) {
+      if (a1 < width) out[n++] = a1;
+      break;
+    }
+    out[n++] = a1;
+    out[n++] = a2;
+    after_a0 = a2 + 1;
+    b = b1_after_horizontal(above, b, a2);
   }
   row->set_count(n);
   reader = in;
