@@ -362,7 +362,8 @@ TEST(PassThroughFax, DataLibtiffWarnsAboutIsCodedAfresh) {
   };
   const Layout layouts[] = {{" G4", COMPRESSION_CCITTFAX4, 0},
                             {" G3", COMPRESSION_CCITTFAX3, 0},
-                            {" G4 in strips, the first damaged", COMPRESSION_CCITTFAX4, 50}};
+                            {" G4 in strips, the first damaged", COMPRESSION_CCITTFAX4, 50},
+                            {" G3 in strips, the first damaged", COMPRESSION_CCITTFAX3, 50}};
   int warned = 0;
   for (const Layout& layout : layouts) {
     for (const Damage& damage : damages) {
