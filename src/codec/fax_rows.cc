@@ -270,11 +270,14 @@ class BitReader {
 };
 
 // One run of the given colour, its make-up codes and its terminating code: false for an invalid
-// code or a run longer than `limit`.
+// code or a run longer than `limit`. With `canonical` given, clears it when the make-up codes are
+// not the ones a coder writes (codes for 2560 first, then at most one other).
 // Inlined into the row readers, so that their copy of the reader stays in registers.
 inline __attribute__((always_inline)) bool read_run(BitReader& in, const RunTables& table,
-                                                    std::uint32_t limit, std::uint32_t* run) {
+                                                    std::uint32_t limit, std::uint32_t* run,
+                                                    bool* canonical = nullptr) {
   std::uint32_t total = 0;
+  bool other_make_up = false;
   for (;;) {
     const std::uint32_t bits = in.peek();
     RunEntry e = table.short_codes[bits >> (32 - kShortRunBits)];
@@ -284,6 +287,10 @@ inline __attribute__((always_inline)) bool read_run(BitReader& in, const RunTabl
     total += e.run;
     if (total > limit) return false;
     if (e.run < 64) break;
+    if (canonical != nullptr) {
+      if (other_make_up) *canonical = false;
+      other_make_up = e.run != 2560;
+    }
   }
   *run = total;
   return true;
@@ -341,8 +348,13 @@ inline std::size_t b1_after_horizontal(const std::uint32_t* above, std::size_t b
 }
 
 // Reads a 2-D coded row against `above`; false when it is not one as a conforming coder
-// writes it.
-bool read_2d_row(BitReader& reader, const Row& above_row, std::uint32_t width, Row* row) {
+// writes it. With `canonical` given, clears it unless each mode is the one T.6 chooses (pass
+// mode when b2 lies left of a1, else vertical mode when a1 is within three of b1, else
+// horizontal mode) and each run is coded as coders code it: then the row's bits are those any
+// conforming coder writes for it against the same row above.
+template <bool kCanonical = false>
+bool read_2d_row(BitReader& reader, const Row& above_row, std::uint32_t width, Row* row,
+                 bool* canonical = nullptr) {
   BitReader in = reader;  // a local copy the compiler keeps in registers; written back at the end
   const Tables& t = tables();
   const std::uint32_t* above = above_row.data();
@@ -359,6 +371,9 @@ bool read_2d_row(BitReader& reader, const Row& above_row, std::uint32_t width, R
       // Left of the row's start a1 wraps round to far right of its end.
       const std::uint32_t a1 = above[b] + static_cast<std::uint32_t>(m.delta);
       if (a1 < after_a0 || a1 > width) return false;
+      if constexpr (kCanonical) {
+        if (above[b + 1] < a1) *canonical = false;  // b2 left of a1: a pass mode was due
+      }
       if (a1 == width) break;
       out[n++] = a1;
       after_a0 = a1 + 1;
@@ -380,11 +395,16 @@ bool read_2d_row(BitReader& reader, const Row& above_row, std::uint32_t width, R
     const bool white = (n & 1) == 0;
     std::uint32_t run1 = 0;
     std::uint32_t run2 = 0;
-    if (!read_run(in, white ? t.white : t.black, width - start, &run1)) return false;
+    bool* runs_canonical = kCanonical ? canonical : nullptr;
+    if (!read_run(in, white ? t.white : t.black, width - start, &run1, runs_canonical)) return false;
     // Only the row's first run can be empty (a row starting black).
     if (run1 == 0 && after_a0 != 0) return false;
     const std::uint32_t a1 = start + run1;
-    if (!read_run(in, white ? t.black : t.white, width - a1, &run2)) return false;
+    if (!read_run(in, white ? t.black : t.white, width - a1, &run2, runs_canonical)) return false;
+    if constexpr (kCanonical) {
+      const std::int64_t d = std::int64_t{a1} - above[b];
+      if (above[b + 1] < a1 || (d >= -3 && d <= 3)) *canonical = false;
+    }
     const std::uint32_t a2 = a1 + run2;
     if (run2 == 0 && a2 != width) return false;
     if (a2 == width) {
@@ -445,6 +465,15 @@ class CodeWriter {
     have_ += count;
     if (have_ >= 32) write_word();
   }
+  // Bits [from, to) of `data` (`size` bytes), wherever they start.
+  void copy(const std::uint8_t* data, std::size_t size, std::uint64_t from, std::uint64_t to) {
+    while (to - from >= 32) {
+      put(bits_at(data, size, from), 32);
+      from += 32;
+    }
+    const auto rest = static_cast<int>(to - from);
+    if (rest > 0) put(bits_at(data, size, from) >> (32 - rest), rest);
+  }
   // Writes out what is pending, the last byte filled with zero bits.
   void finish() {
     out_->resize(at_);
@@ -458,6 +487,19 @@ class CodeWriter {
   }
 
  private:
+  // The 32 bits of `data` from bit `pos` (zeros past its end).
+  static std::uint32_t bits_at(const std::uint8_t* data, std::size_t size, std::uint64_t pos) {
+    const auto byte = static_cast<std::size_t>(pos / 8);
+    std::uint64_t v = 0;
+    if (byte + 8 <= size) {
+      std::memcpy(&v, data + byte, 8);
+      if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    } else {
+      for (std::size_t k = 0; k < 8; ++k) v = (v << 8) | (byte + k < size ? data[byte + k] : 0U);
+    }
+    return static_cast<std::uint32_t>((v << (pos % 8)) >> 32);
+  }
+
   void write_word() {
     have_ -= 32;
     // The vector grows ahead of the words (its new bytes left unset), and is cut to them at
@@ -577,9 +619,27 @@ bool read_g3_rows(const std::uint8_t* data, std::size_t size, std::uint32_t widt
       in.skip(1);
       if (!one_d && r == 0) return false;
     }
-    const bool ok = one_d ? read_1d_row(in, width, *row) : read_2d_row(in, **above, width, *row);
+    const std::uint64_t start = in.pos();
+    bool canonical = true;
+    bool ok = false;
+    if (one_d) {
+      ok = read_1d_row(in, width, *row);
+      canonical = false;
+    } else if (out != nullptr) {
+      ok = read_2d_row<true>(in, **above, width, *row, &canonical);
+    } else {
+      ok = read_2d_row(in, **above, width, *row);
+    }
     if (!ok || in.overran()) return false;
-    if (out != nullptr) code_row((*above)->data(), (*row)->data(), width, out);
+    // A 2-D row coded as T.6 codes it is already its Group 4 coding (the row above is the same
+    // in both): its bits are copied. Other rows are coded.
+    if (out != nullptr) {
+      if (canonical) {
+        out->copy(data, size, start, in.pos());
+      } else {
+        code_row((*above)->data(), (*row)->data(), width, out);
+      }
+    }
     std::swap(*above, *row);
   }
   return only_end_codes_follow(in, two_d);

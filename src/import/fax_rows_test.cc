@@ -302,6 +302,72 @@ TEST(FaxCodec, Group3RecodedIsGroup4WithoutEndOfBlock) {
   }
 }
 
+// Bits written most significant first, "0"/"1" characters (spaces ignored), zeros to a byte.
+Bytes bit_string(const std::string& s) {
+  Bytes out;
+  int n = 0;
+  for (const char c : s) {
+    if (c == ' ') continue;
+    if (n % 8 == 0) out.push_back(0);
+    if (c == '1') out.back() |= static_cast<std::uint8_t>(0x80 >> (n % 8));
+    ++n;
+  }
+  return out;
+}
+
+// 2-D rows of Group 3 data coded otherwise than T.6 codes them still decode to their rows, and
+// are coded afresh rather than copied: the stream is the one a conforming coder writes.
+TEST(FaxCodec, Group3RowsCodedOtherwiseAreCodedAfresh) {
+  const std::string eol = "000000000001 ";
+  struct Case {
+    const char* name;
+    std::uint32_t width;
+    std::string g3;
+    std::vector<Changes> rows;
+  };
+  const Case cases[] = {
+      // A white row, then the same row in horizontal mode (white 16, black 0) where vertical
+      // mode 0 is due.
+      {"horizontal where vertical is due", 16, eol + "1 101010 " + eol + "0 001 101010 0000110111", {{}, {}}},
+      // A white row, a row white to 2600 then black in horizontal mode with its white run's
+      // make-up codes as 1792 + 768 (not 2560), then the same row again in vertical modes.
+      {"make-up codes not as coders write them", 3000,
+       eol + "1 000000011111 00110111 01011001 " + eol +
+           "0 001 00000001000 011001101 00101001 000000110100 0000010111 " + eol + "0 1 1",
+       {{}, {2600}, {2600}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes g3 = bit_string(c.g3);
+    const auto height = static_cast<std::uint32_t>(c.rows.size());
+    ASSERT_TRUE(read_g3(g3.data(), g3.size(), c.width, height, true));
+    ScratchBytes want;
+    BitWriter w(&want);
+    Changes above;
+    for (const Changes& row : c.rows) {
+      code_2d_row(above, row, c.width, &w);
+      above = row;
+    }
+    w.finish();
+    ScratchBytes coded;
+    ASSERT_TRUE(recode_g3_as_g4({g3.data()}, {g3.size()}, {height}, c.width, true, &coded));
+    EXPECT_TRUE(coded == Bytes(want.begin(), want.end()));
+    Raster r = blank(c.width, height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+      bool black = false;
+      std::size_t k = 0;
+      for (std::uint32_t x = 0; x < c.width; ++x) {
+        if (k < c.rows[y].size() && c.rows[y][k] == x) {
+          black = !black;
+          ++k;
+        }
+        if (black) r.set_black(x, y);
+      }
+    }
+    EXPECT_TRUE(libtiff_decodes(r, coded) == r.bits);
+  }
+}
+
 TEST(FaxCodec, BitsCopiedAtAnyOffsets) {
   std::mt19937 rng(11);
   Bytes source(40);
