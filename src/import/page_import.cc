@@ -58,6 +58,33 @@ bool pass_through(TiffFile& file, const TiffPageInfo& info, const PageColor& col
   }
 }
 
+// Deflate and LZW data pass through as the file codes them, but scanned pages are often coded
+// smaller afresh: rows behind PNG predictors chosen row by row, coded by a better deflate coder
+// than a TIFF writer's (LZW codes much larger than deflate does). The page is decoded and
+// compressed again, and whichever stream is smaller goes into the PDF; the page's image stays
+// as pass-through made it when it cannot be decoded.
+void take_smaller_afresh(TiffFile& file, const TiffPageInfo& info, const PageColor& color,
+                         PdfImage* image) {
+  if (info.compression != COMPRESSION_ADOBE_DEFLATE && info.compression != COMPRESSION_DEFLATE &&
+      info.compression != COMPRESSION_LZW) {
+    return;
+  }
+  DecodedPage decoded;
+  std::string error;
+  if (!decode_tiff_samples(file, info, color, false, &decoded, &error)) return;
+  PdfImage afresh;
+  afresh.width = image->width;
+  afresh.height = image->height;
+  afresh.color = std::move(decoded.space);
+  afresh.decode = std::move(decoded.decode);
+  compress_image_data(&decoded.color, &afresh);
+  if (afresh.data.bytes.size() >= image->data.bytes.size()) return;
+  image->color = std::move(afresh.color);
+  image->decode = std::move(afresh.decode);
+  image->bits_per_component = afresh.bits_per_component;
+  image->data = std::move(afresh.data);
+}
+
 bool load_page(TiffPageSource* source, const std::string& path, const platform::FileStamp& stamp,
                int page, const ImportOptions& options, PdfImage* image, std::string* error) {
   if (page < 1) {
@@ -92,6 +119,7 @@ bool load_page(TiffPageSource* source, const std::string& path, const platform::
   ahead.stamp = stamp;
   ahead.page = page;
   if (pass_through(file, info, color, &out, &ahead)) {
+    take_smaller_afresh(file, info, color, &out);
     *image = std::move(out);
     return true;
   }
