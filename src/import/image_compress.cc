@@ -13,6 +13,7 @@
 #include <new>
 
 #include "base/helper_thread.h"
+#include "codec/deflate_walk.h"
 #include "import/fax_g4_encode.h"
 #include "import/fax_stream.h"
 #include "import/flate_passthrough.h"
@@ -29,8 +30,8 @@ constexpr int kRawLevel = 7;
 // noise, in which the few repeats a match finder finds cost more than the literals they stand
 // for: coded as literals alone they come out 7 % smaller (A4 scans, against level 6; 2 % better
 // than the near-optimal levels 10 to 12), in a fifth of the time. Clean graphics are the
-// opposite, all repeats: a quick level-1 pass tells the two apart, and only where it beats the
-// literals is the stream coded at the middle level as well.
+// opposite, all repeats: a quick level-1 pass over a sample tells the two apart, and only where
+// it beats the literals is the stream coded at the middle level as well.
 constexpr int kProbeLevel = 1;
 constexpr int kFilteredLevel = 6;
 
@@ -60,6 +61,13 @@ ScratchBytes compress_with(libdeflate_compressor* compressor, const std::uint8_t
   return out;
 }
 
+// A zlib stream made here, and where its final block begins when that is known without walking
+// the stream: a byte offset in it, 0 when unknown.
+struct CodedPiece {
+  ScratchBytes bytes;
+  std::size_t final_block_at = 0;
+};
+
 struct ZlibStreamDeleter {
   void operator()(z_stream* z) const {
     deflateEnd(z);
@@ -68,8 +76,10 @@ struct ZlibStreamDeleter {
 };
 
 // The bytes as a zlib stream of literals alone, each block Huffman-coded for its own bytes
-// (zlib's Z_HUFFMAN_ONLY; libdeflate has no such mode).
-ScratchBytes huffman_only(const std::uint8_t* data, std::size_t size) {
+// (zlib's Z_HUFFMAN_ONLY; libdeflate has no such mode). The data is flushed to a byte boundary
+// before the stream is ended, so that its final block, empty, begins there: a piece coded so is
+// joined to the next without walking its codes.
+CodedPiece huffman_only(const std::uint8_t* data, std::size_t size) {
   thread_local std::unique_ptr<z_stream, ZlibStreamDeleter> kept;
   if (!kept) {
     auto z = std::make_unique<z_stream>();
@@ -82,24 +92,44 @@ ScratchBytes huffman_only(const std::uint8_t* data, std::size_t size) {
     throw std::bad_alloc();
   }
   z_stream& z = *kept;
-  ScratchBytes out(deflateBound(&z, static_cast<uLong>(size)));
+  CodedPiece out;
+  // The bound, and room for the flush's empty stored block and the final block.
+  out.bytes.resize(deflateBound(&z, static_cast<uLong>(size)) + 32);
   z.next_in = const_cast<Bytef*>(data);
   z.avail_in = static_cast<uInt>(size);
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  // The bound guarantees room: a stream that does not end in one call is a zlib fault.
+  z.next_out = out.bytes.data();
+  z.avail_out = static_cast<uInt>(out.bytes.size());
+  // With room guaranteed, anything but all the input taken and the stream ended is a zlib fault.
+  if (deflate(&z, Z_SYNC_FLUSH) != Z_OK || z.avail_in != 0) throw std::bad_alloc();
+  out.final_block_at = z.total_out;
   if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::bad_alloc();
-  out.resize(z.total_out);
+  out.bytes.resize(z.total_out);
   return out;
 }
 
-// Filtered rows as the smaller of the two ways above.
-ScratchBytes code_filtered(const std::uint8_t* data, std::size_t size) {
-  ScratchBytes literals = huffman_only(data, size);
-  ScratchBytes probe = compress_with(compressor_for(kProbeLevel), data, size);
-  if (probe.size() >= literals.size()) return literals;
+// Filtered rows as the smaller of the two ways above. The quick pass runs on a sample of the
+// rows (four slices, spread over them) against their literals alone; only rows it finds full of
+// repeats are coded at the middle level too, and then the smaller stream is kept.
+CodedPiece code_filtered(const std::uint8_t* data, std::size_t size) {
+  constexpr std::size_t kSlices = 4;
+  constexpr std::size_t kMinSlice = 16 * 1024;
+  const std::size_t slice = std::max(kMinSlice, size / 32);
+  bool repeats = true;  // small data: simply both ways
+  if (size >= 2 * kSlices * slice) {
+    ScratchBytes sample;
+    sample.reserve(kSlices * slice);
+    for (std::size_t k = 0; k < kSlices; ++k) {
+      const std::uint8_t* from = data + (size - slice) / (kSlices - 1) * k;
+      sample.insert(sample.end(), from, from + slice);
+    }
+    repeats = compress_with(compressor_for(kProbeLevel), sample.data(), sample.size()).size() <
+              huffman_only(sample.data(), sample.size()).bytes.size();
+  }
+  CodedPiece literals = huffman_only(data, size);
+  if (!repeats) return literals;
   ScratchBytes full = compress_with(compressor_for(kFilteredLevel), data, size);
-  return full.size() < probe.size() ? full : probe;
+  if (full.size() >= literals.bytes.size()) return literals;
+  return CodedPiece{std::move(full), 0};
 }
 
 // Below this many bytes a stream is compressed in one piece; above, in pieces of about this
@@ -114,19 +144,43 @@ using PieceSource = std::function<void(std::size_t i, ScratchBytes* scratch,
                                        const std::uint8_t** data, std::size_t* size)>;
 
 // Makes one zlib stream of `size` bytes at `data`.
-using Coder = std::function<ScratchBytes(const std::uint8_t* data, std::size_t size)>;
+using Coder = std::function<CodedPiece(const std::uint8_t* data, std::size_t size)>;
 
 Coder at_level(int level) {
   return [level](const std::uint8_t* data, std::size_t size) {
-    return compress_with(compressor_for(level), data, size);
+    return CodedPiece{compress_with(compressor_for(level), data, size), 0};
   };
+}
+
+// Where a piece's final block lies, for joining it to the next: found from the offset its coder
+// gives, checked by walking the final block alone (it must decode to nothing), or else by
+// walking the whole stream.
+bool find_final_block(const CodedPiece& piece, std::uint64_t decoded_size, ZlibStreamWalk* walk) {
+  const ScratchBytes& b = piece.bytes;
+  DeflateWalk tail;
+  if (piece.final_block_at >= 2 && piece.final_block_at + 4 < b.size() &&
+      walk_deflate(b.data() + piece.final_block_at, b.size() - piece.final_block_at - 4, 0, &tail) &&
+      tail.decoded == 0) {
+    const std::uint64_t at_bit = std::uint64_t{piece.final_block_at - 2} * 8;
+    const std::uint64_t end_bit = at_bit + tail.end_bit;
+    const std::size_t trailer = 2 + static_cast<std::size_t>((end_bit + 7) / 8);
+    if (trailer + 4 == b.size()) {
+      walk->deflate.decoded = decoded_size;
+      walk->deflate.final_block_bit = at_bit + tail.final_block_bit;
+      walk->deflate.end_bit = end_bit;
+      walk->adler = (std::uint32_t{b[trailer]} << 24) | (std::uint32_t{b[trailer + 1]} << 16) |
+                    (std::uint32_t{b[trailer + 2]} << 8) | b[trailer + 3];
+      return true;
+    }
+  }
+  return walk_zlib_stream(b.data(), b.size(), decoded_size, walk);
 }
 
 // Compresses the pieces on this thread and the helper at once, and joins their zlib streams into
 // one. False when a piece could not be compressed (memory).
 bool compress_in_pieces(std::size_t pieces, const PieceSource& source, const Coder& coder,
                         ScratchBytes* out) {
-  std::vector<ScratchBytes> coded(pieces);
+  std::vector<CodedPiece> coded(pieces);
   std::vector<std::size_t> sizes(pieces, 0);
   std::vector<ZlibStreamWalk> walks(pieces);
   std::vector<char> walked(pieces, 0);
@@ -137,24 +191,23 @@ bool compress_in_pieces(std::size_t pieces, const PieceSource& source, const Cod
         const std::uint8_t* data = nullptr;
         source(i, &scratch, &data, &sizes[i]);
         coded[i] = coder(data, sizes[i]);
-        walked[i] = i + 1 == pieces ||
-                    walk_zlib_stream(coded[i].data(), coded[i].size(), sizes[i], &walks[i]);
+        walked[i] = i + 1 == pieces || find_final_block(coded[i], sizes[i], &walks[i]);
       })) {
     return false;
   }
   std::size_t total = 0;
   for (std::size_t i = 0; i < pieces; ++i) {
     if (!walked[i]) return false;
-    total += coded[i].size() + 6;
+    total += coded[i].bytes.size() + 6;
   }
   ScratchBytes joined;
   joined.reserve(total);
   ZlibJoiner joiner(&joined);
   for (std::size_t i = 0; i + 1 < pieces; ++i) {
-    joiner.add_walked(coded[i].data(), walks[i], sizes[i]);
-    ScratchBytes().swap(coded[i]);
+    joiner.add_walked(coded[i].bytes.data(), walks[i], sizes[i]);
+    ScratchBytes().swap(coded[i].bytes);
   }
-  joiner.add_last_made_here(coded.back().data(), coded.back().size(), sizes.back());
+  joiner.add_last_made_here(coded.back().bytes.data(), coded.back().bytes.size(), sizes.back());
   joiner.finish();
   *out = std::move(joined);
   return true;
@@ -357,7 +410,7 @@ EncodedData filtered_stream(const SampleRaster& raster, const std::vector<std::u
   if (pieces == 1 || !compress_in_pieces(pieces, rows, code_filtered, &coded)) {
     ScratchBytes all;
     filter_rows(raster, filters, 0, raster.height, &all);
-    coded = code_filtered(all.data(), all.size());
+    coded = std::move(code_filtered(all.data(), all.size()).bytes);
   }
   return predictor_stream(raster, std::move(coded));
 }
