@@ -1,6 +1,7 @@
 // Compressing decoded samples into a PDF image stream, where the file's own compressed data
-// could not be passed through: bilevel images as CCITT Group 4, everything else with
-// libdeflate, behind PNG row predictors where they pay.
+// could not be passed through or codes larger: bilevel images as CCITT Group 4, everything else
+// as Flate, behind PNG row predictors chosen row by row where they pay (libdeflate, and zlib's
+// literal-only coding for the noise of scans).
 #pragma once
 
 #include <cstdint>
