@@ -13,6 +13,8 @@
 #include "import/page_decode.h"
 #include "import/page_info.h"
 #include "import/page_limits.h"
+#include "import/raw_strips.h"
+#include "import/strip_join.h"
 #include "import/tiff_file.h"
 
 namespace tessconv::pdfw {
@@ -39,7 +41,8 @@ bool within_page_limit(const TiffPageInfo& info) {
          (info.height == 0 || row_bytes <= kMaxDecodedPageBytes / info.height);
 }
 
-// The page's own compressed data, where a PDF filter can carry it.
+// The page's own compressed data, where a PDF filter can carry it (Deflate and LZW pages are
+// weighed against coding them afresh, in load_coded_afresh_or_passed).
 bool pass_through(TiffFile& file, const TiffPageInfo& info, const PageColor& color,
                   PdfImage* image, FaxCheckAhead* ahead) {
   switch (info.compression) {
@@ -48,14 +51,58 @@ bool pass_through(TiffFile& file, const TiffPageInfo& info, const PageColor& col
       return pass_fax_through(file, info, color, image, ahead);
     case COMPRESSION_JPEG:
       return pass_jpeg_through(file, info, color, image);
-    case COMPRESSION_ADOBE_DEFLATE:
-    case COMPRESSION_DEFLATE:
-      return pass_flate_through(file, info, color, image);
-    case COMPRESSION_LZW:
-      return pass_lzw_through(file, info, color, image);
     default:
       return false;
   }
+}
+
+// Deflate and LZW data could pass through as the file codes them, but scanned pages are mostly
+// coded smaller afresh: rows behind PNG predictors chosen row by row, coded by a better deflate
+// coder than a TIFF writer's (LZW codes much larger than deflate does). The page is decoded and
+// compressed again first; where that is clearly smaller than the file's strips together, the
+// strips are not even walked. Otherwise they are walked and joined, and the smaller of the two
+// streams goes into the PDF. False when neither way gives the page (the caller decodes it then,
+// and reports why it cannot).
+bool load_coded_afresh_or_passed(TiffFile& file, const TiffPageInfo& info,
+                                 const PageColor& color, PdfImage* image) {
+  std::uint64_t stored = 0;
+  for (std::uint32_t s = 0; s < strips_in_plane(info); ++s) {
+    stored += TIFFGetStrileByteCount(file.tiff(), s);
+  }
+  PdfImage afresh;
+  bool have_afresh = false;
+  {
+    DecodedPage decoded;
+    std::string error;
+    if (decode_tiff_samples(file, info, color, false, &decoded, &error)) {
+      afresh.width = image->width;
+      afresh.height = image->height;
+      afresh.color = std::move(decoded.space);
+      afresh.decode = std::move(decoded.decode);
+      compress_image_data(&decoded.color, &afresh);
+      have_afresh = true;
+    }
+  }
+  const auto take_afresh = [&] {
+    image->color = std::move(afresh.color);
+    image->decode = std::move(afresh.decode);
+    image->bits_per_component = afresh.bits_per_component;
+    image->data = std::move(afresh.data);
+    return true;
+  };
+  // Joined strips come to their bytes together, a few bytes more or less a strip; strips
+  // carrying junk after their data would come out smaller, by whatever the junk is, which no
+  // writer adds by a sixteenth.
+  const std::uint64_t afresh_size = afresh.data.bytes.size();
+  if (have_afresh && afresh_size + afresh_size / 16 + 8u * strips_in_plane(info) < stored) {
+    return take_afresh();
+  }
+  const bool lzw = info.compression == COMPRESSION_LZW;
+  if (lzw ? pass_lzw_through(file, info, color, image) : pass_flate_through(file, info, color, image)) {
+    if (have_afresh && afresh_size < image->data.bytes.size()) take_afresh();
+    return true;
+  }
+  return have_afresh && take_afresh();
 }
 
 bool load_page(TiffPageSource* source, const std::string& path, const platform::FileStamp& stamp,
@@ -91,7 +138,15 @@ bool load_page(TiffPageSource* source, const std::string& path, const platform::
   ahead.path = path;
   ahead.stamp = stamp;
   ahead.page = page;
-  if (pass_through(file, info, color, &out, &ahead)) {
+  const bool deflate_or_lzw = info.compression == COMPRESSION_ADOBE_DEFLATE ||
+                              info.compression == COMPRESSION_DEFLATE ||
+                              info.compression == COMPRESSION_LZW;
+  if (deflate_or_lzw && strips_may_pass(info, color)) {
+    if (load_coded_afresh_or_passed(file, info, color, &out)) {
+      *image = std::move(out);
+      return true;
+    }
+  } else if (pass_through(file, info, color, &out, &ahead)) {
     *image = std::move(out);
     return true;
   }

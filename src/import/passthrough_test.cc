@@ -1,5 +1,6 @@
 // Each pass-through path: the PDF image decodes to the TIFF page's samples (as libtiff decodes
 // them), and where the page is one strip the stream is the file's own coded bytes.
+#include <libdeflate.h>
 #include <tiffio.h>
 
 #include <gtest/gtest.h>
@@ -9,7 +10,12 @@
 #include <functional>
 #include <map>
 
+#include "import/flate_passthrough.h"
+#include "import/lzw_passthrough.h"
+#include "import/page_color.h"
 #include "import/page_import.h"
+#include "import/page_info.h"
+#include "import/tiff_file.h"
 #include "support/pdf_image_check.h"
 #include "support/scan_page_fixture.h"
 #include "support/test_support.h"
@@ -48,6 +54,41 @@ std::map<std::string, long long> parms(const EncodedData& d) {
   return m;
 }
 
+// Page 1 as the pass-through path alone makes it. Deflate and LZW pages go into documents coded
+// afresh when that is smaller (page_recode_test.cc), which scan-like fixtures often are; here
+// their own data is what is checked.
+bool load_passed_through(const std::string& path, PdfImage* image, std::string* error) {
+  TiffFile file;
+  if (!file.open(path)) {
+    *error = file.error();
+    return false;
+  }
+  TiffPageInfo info;
+  PageColor color;
+  if (!read_page_info(file.tiff(), &info, error) ||
+      !describe_page_color(file.tiff(), info, &color, error)) {
+    return false;
+  }
+  image->width = info.width;
+  image->height = info.height;
+  image->color = color.space;
+  const bool passed = info.compression == COMPRESSION_LZW
+                          ? pass_lzw_through(file, info, color, image)
+                          : pass_flate_through(file, info, color, image);
+  if (!passed) *error = "not passed through";
+  return passed;
+}
+
+// Loads page 1 the way its codec goes: Deflate and LZW through pass-through alone, the rest as
+// documents load it.
+bool load_own_data(const std::string& path, std::uint16_t compression, PdfImage* image,
+                   std::string* error) {
+  const bool joinable = compression == COMPRESSION_LZW || compression == COMPRESSION_DEFLATE ||
+                        compression == COMPRESSION_ADOBE_DEFLATE;
+  return joinable ? load_passed_through(path, image, error)
+                  : load_tiff_page(path, 1, ImportOptions{}, image, error);
+}
+
 enum class Stream { own_bytes, joined, recoded };
 
 struct PassCase {
@@ -72,7 +113,7 @@ TEST_P(PassThroughTest, DecodesToTheTiffSamples) {
 
   PdfImage image;
   std::string error;
-  ASSERT_TRUE(load_tiff_page(path, 1, ImportOptions{}, &image, &error)) << error;
+  ASSERT_TRUE(load_own_data(path, page_spec.compression, &image, &error)) << error;
   EXPECT_EQ(image.data.filter, c.filter);
   const auto got_parms = parms(image.data);
   for (const auto& [k, v] : c.parms) {
@@ -268,7 +309,7 @@ TEST(PassThroughStripOrder, StripsStoredBackwardsJoinInPageOrder) {
 
     PdfImage image;
     std::string error;
-    ASSERT_TRUE(load_tiff_page(path, 1, ImportOptions{}, &image, &error)) << error;
+    ASSERT_TRUE(load_passed_through(path, &image, &error)) << error;
     EXPECT_EQ(image.data.filter, compression == COMPRESSION_LZW ? "LZWDecode" : "FlateDecode");
     Bytes samples;
     ASSERT_TRUE(test::decode_image_samples(image, &samples, &error)) << error;
@@ -313,7 +354,7 @@ TEST(PassThroughLongPage, StripsWalkedWhileReadJoinOrRefuseTheirPage) {
     ASSERT_TRUE(test::write_tiff(good, {page_spec}));
     PdfImage image;
     std::string error;
-    ASSERT_TRUE(load_tiff_page(good, 1, ImportOptions{}, &image, &error)) << error;
+    ASSERT_TRUE(load_passed_through(good, &image, &error)) << error;
     ASSERT_EQ(image.data.filter, filter);
     ASSERT_GT(image.data.bytes.size(), std::size_t{1} << 20);
     Bytes samples;
@@ -324,7 +365,7 @@ TEST(PassThroughLongPage, StripsWalkedWhileReadJoinOrRefuseTheirPage) {
     ASSERT_TRUE(test::write_tiff(cut, {page_spec}));
     ASSERT_TRUE(claim_more_for_last_strip(cut, 300000));
     PdfImage cut_image;
-    EXPECT_FALSE(load_tiff_page(cut, 1, ImportOptions{}, &cut_image, &error) && cut_image.data.filter == filter)
+    EXPECT_FALSE(load_passed_through(cut, &cut_image, &error))
         << filter << ": strips the file does not hold were passed through";
 
     const std::string damaged = dir.file("damaged.tif");
@@ -337,8 +378,7 @@ TEST(PassThroughLongPage, StripsWalkedWhileReadJoinOrRefuseTheirPage) {
     file.replace(static_cast<std::size_t>(middle), 64, 64, '\xFF');
     test::write_file(damaged, file);
     PdfImage damaged_image;
-    EXPECT_FALSE(load_tiff_page(damaged, 1, ImportOptions{}, &damaged_image, &error) &&
-                 damaged_image.data.filter == filter)
+    EXPECT_FALSE(load_passed_through(damaged, &damaged_image, &error))
         << filter << ": a damaged strip was passed through";
   }
 }
@@ -487,6 +527,134 @@ TEST(PassThroughFax, PagesCheckedAheadGetTheVerdictsOfPagesCheckedAlone) {
       EXPECT_TRUE(got == alone[static_cast<std::size_t>(n - 1)]) << "page " << n << " round " << round;
     }
   }
+}
+
+
+// Scan-like samples that a TIFF writer's Deflate or LZW codes poorly: a paper tone with sensor
+// noise, each channel its own, and bands of darker marks.
+Bytes noisy_scan(const TiffPageSpec& page_spec) {
+  const std::size_t rb = test::row_bytes(page_spec);
+  Bytes out(rb * page_spec.height);
+  std::uint32_t seed = 2024;
+  for (std::uint32_t y = 0; y < page_spec.height; ++y) {
+    for (std::size_t x = 0; x < rb; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      const int noise = static_cast<int>((seed >> 16) % 7) - 3;
+      const bool mark = (y / 9) % 4 == 1 && (x / 11) % 3 != 0;
+      const int tone = mark ? 40 : 225 - static_cast<int>(x % page_spec.spp) * 6;
+      out[y * rb + x] = static_cast<std::uint8_t>(tone + noise);
+    }
+  }
+  if (page_spec.bits == 1) {  // solid marks in the bands, shifted a little from row to row
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const std::size_t y = i / rb;
+      const std::size_t x = i % rb + y % 3;
+      out[i] = (y / 9) % 4 == 1 && (x / 5) % 3 != 0 ? 0xFF : 0x00;
+    }
+  }
+  return out;
+}
+
+struct RecodeCase {
+  const char* name;
+  TiffPageSpec page_spec;
+};
+
+void PrintTo(const RecodeCase& c, std::ostream* os) { *os << c.name; }
+
+class RecodeTest : public ::testing::TestWithParam<RecodeCase> {};
+
+// Deflate and LZW pages that code smaller afresh go into the document that way, and still decode
+// to exactly the samples libtiff reads from the file.
+TEST_P(RecodeTest, SmallerAfreshAndTheSameSamples) {
+  const RecodeCase& c = GetParam();
+  test::TempDir dir;
+  const std::string path = dir.file("p.tif");
+  TiffPageSpec page_spec = c.page_spec;
+  page_spec.samples = noisy_scan(page_spec);
+  ASSERT_TRUE(test::write_tiff(path, {page_spec}));
+
+  PdfImage own;
+  PdfImage image;
+  std::string error;
+  ASSERT_TRUE(load_passed_through(path, &own, &error)) << error;
+  ASSERT_TRUE(load_tiff_page(path, 1, ImportOptions{}, &image, &error)) << error;
+  EXPECT_LT(image.data.bytes.size(), own.data.bytes.size());
+  EXPECT_EQ(image.data.filter, page_spec.bits == 1 ? "CCITTFaxDecode" : "FlateDecode");
+  if (page_spec.bits == 8) {
+    Bytes samples;
+    ASSERT_TRUE(test::decode_image_samples(image, &samples, &error)) << error;
+    EXPECT_TRUE(samples == test::libtiff_page_samples(path)) << "samples changed";
+  }
+  test::Rgb8 shown;
+  test::Rgb8 stored;
+  ASSERT_TRUE(test::render_pdf_image(image, &shown, &error)) << error;
+  ASSERT_TRUE(test::tiff_rgba_as_stored(path, 0, &stored, &error)) << error;
+  EXPECT_TRUE(shown.rgb == stored.rgb) << "the page does not look as the file does";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, RecodeTest,
+    ::testing::Values(
+        RecodeCase{"gray_lzw_predictor_three_row_strips",
+                   with(tiff_page(420, 150, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW, 3),
+                        [](TiffPageSpec& s) { s.predictor = 2; })},
+        RecodeCase{"rgb_deflate_predictor_strips",
+                   with(tiff_page(300, 140, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE, 32),
+                        [](TiffPageSpec& s) { s.predictor = 2; })},
+        RecodeCase{"rgb_lzw_one_strip", tiff_page(256, 100, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, 100)},
+        RecodeCase{"gray_deflate_fillorder2_strips",
+                   with(tiff_page(333, 120, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_DEFLATE, 16),
+                        [](TiffPageSpec& s) { s.fill_order = FILLORDER_LSB2MSB; })},
+        // A large page: compressed in pieces on both threads, joined into one stream.
+        RecodeCase{"rgb_deflate_large",
+                   with(tiff_page(1500, 700, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE, 64),
+                        [](TiffPageSpec& s) { s.predictor = 2; })},
+        RecodeCase{"bilevel_lzw_strips", tiff_page(640, 200, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_LZW, 20)}),
+    [](const ::testing::TestParamInfo<RecodeCase>& p) { return std::string(p.param.name); });
+
+// A page whose own Deflate data is smaller than anything coded afresh here (text-like rows made
+// of a few repeated words, coded by libdeflate's slowest level): the file's data goes in as it is.
+TEST(RecodeTest, OwnDataKeptWhenSmaller) {
+  test::TempDir dir;
+  const std::string path = dir.file("tight.tif");
+  constexpr std::uint32_t kWidth = 400;
+  constexpr std::uint32_t kHeight = 300;
+  Bytes samples(std::size_t{kWidth} * kHeight);
+  std::uint32_t seed = 7;
+  for (std::size_t i = 0; i < samples.size();) {
+    seed = seed * 1103515245u + 12345u;
+    const std::uint32_t word = (seed >> 16) % 24;  // one of 24 words of 3 to 10 bytes
+    for (std::uint32_t k = 0; k < 3 + word % 8 && i < samples.size(); ++k, ++i) {
+      samples[i] = static_cast<std::uint8_t>((word * 37 + k * 91) & 0xFF);
+    }
+  }
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(12);
+  ASSERT_NE(compressor, nullptr);
+  Bytes coded(libdeflate_zlib_compress_bound(compressor, samples.size()));
+  coded.resize(libdeflate_zlib_compress(compressor, samples.data(), samples.size(), coded.data(), coded.size()));
+  libdeflate_free_compressor(compressor);
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kHeight);
+  ASSERT_EQ(TIFFWriteRawStrip(tif, 0, coded.data(), static_cast<tmsize_t>(coded.size())),
+            static_cast<tmsize_t>(coded.size()));
+  TIFFClose(tif);
+
+  PdfImage image;
+  std::string error;
+  ASSERT_TRUE(load_tiff_page(path, 1, ImportOptions{}, &image, &error)) << error;
+  EXPECT_EQ(image.data.filter, "FlateDecode");
+  EXPECT_TRUE(image.data.bytes == coded) << "the smaller stream, the file's own, was not kept";
+  Bytes got;
+  ASSERT_TRUE(test::decode_image_samples(image, &got, &error)) << error;
+  EXPECT_TRUE(got == samples);
 }
 
 }  // namespace

@@ -27,16 +27,20 @@
 
 namespace tessconv::pdfw {
 
+// Whether the page's strips can go to a PDF filter as they are, if they are well formed: its
+// samples are the image's, and a predictor it uses is one PDF's /DecodeParms can state.
+inline bool strips_may_pass(const TiffPageInfo& info, const PageColor& color) {
+  return samples_pass_unchanged(info, color) &&
+         (info.predictor == 1 || (info.predictor == 2 && info.bits == 8));
+}
+
 // Fills image->data with the page's coded strips (with /DecodeParms for its horizontal
 // predictor) when the page's samples are the image's and every strip is a well-formed stream of
 // its rows. False, with `image` unchanged, otherwise.
 template <class Codec>
 bool pass_joined_strips(TiffFile& file, const TiffPageInfo& info, const PageColor& color,
                         PdfImage* image) {
-  if (!Codec::takes(info) || !samples_pass_unchanged(info, color) ||
-      !(info.predictor == 1 || (info.predictor == 2 && info.bits == 8))) {
-    return false;
-  }
+  if (!Codec::takes(info) || !strips_may_pass(info, color)) return false;
   const std::uint64_t row_bytes = decoded_row_bytes(info);
   const std::uint32_t strips = strips_in_plane(info);
   ScratchBytes coded;
