@@ -46,6 +46,7 @@ RSS_GROWTH = 1.2   # peak RSS of the long document over the short one
 PEER_TARGET = 1.0  # tessconv's time and size over the best valid peer's
 RENDER_DPI = 10    # enough to tell a drawn page from a blank one, cheap for 200 pages
 TIMED_OUT = -1     # Run.code of a peer stopped at its time limit
+TIMED_OUT_TEXT = "timed out after %g s"
 
 # The converters tessconv is measured against, run as black boxes on the class's one TIFF file
 # (Debian packages libtiff-tools and img2pdf; bench/install-peers.sh installs them).
@@ -162,7 +163,11 @@ def timed(cmd, stdout_path, log_path, limits=None):
         # The launcher and the program share the new session's process group.
         os.killpg(launcher.pid, signal.SIGKILL)
         launcher.communicate()
-        return Run(seconds_limit, 0, TIMED_OUT, "timed out after %g s" % seconds_limit)
+        return Run(seconds_limit, 0, TIMED_OUT, TIMED_OUT_TEXT % seconds_limit)
+    except BaseException:
+        # Interrupted: a program of its own session would outlive the runner.
+        os.killpg(launcher.pid, signal.SIGKILL)
+        raise
     launcher = subprocess.CompletedProcess(launcher.args, launcher.returncode, None, launcher_stderr)
     if launcher.returncode != 0:
         return Run(0.0, 0, 127, launcher.stderr.decode(errors="replace"))
@@ -325,7 +330,8 @@ def run_once(tool, cmd, output, out_dir, expected_pages, limits=None):
         with open(output, "rb") as f:
             if f.read(5) != b"%PDF-":
                 return "the output does not start with %PDF-"
-        if expected_pages is not None:
+        # A peer's PDF is judged by how poppler renders it (render_check), not by qpdf's reading.
+        if expected_pages is not None and tool == "tessconv":
             try:
                 pages = pdf_page_count(output)
             except Exception as e:  # any parser failure is a damaged file
@@ -396,11 +402,14 @@ def main():
                         help="peer converters to measure against, comma-separated (default %(default)s; "
                              "'' for none)")
     parser.add_argument("--peer-runs", type=int,
-                        help="timed rounds per short document that include the peers (default 2)")
+                        help="timed rounds per short document that include the peers (default 1)")
     parser.add_argument("--long-peer-runs", type=int, default=1,
                         help="timed rounds per long document that include the peers (default 1; 0: none)")
     parser.add_argument("--peer-timeout", type=float, default=120,
-                        help="seconds after which a peer run is stopped and counted as failed (default 120)")
+                        help="seconds after which a peer's run on a short document is stopped (default 120); "
+                             "it then counts as slower than that, its output as missing")
+    parser.add_argument("--long-peer-timeout", type=float, default=20,
+                        help="the same for a long document (default 20)")
     parser.add_argument("--peer-memory", type=float, default=8,
                         help="GB of address space a peer may take before its allocations fail (default 8)")
     parser.add_argument("--chart", default=os.path.join(HERE, "peers.png"),
@@ -419,8 +428,9 @@ def main():
         work = os.path.join(HERE, "work")
         settings = dict(pages=20, long_pages=200, fax_pages=50, synthetic=args.synthetic, classes=classes)
         rounds, warmup = args.runs or 5, 1
-    peer_rounds = min(rounds, 2 if args.peer_runs is None else args.peer_runs)
+    peer_rounds = min(rounds, 1 if args.peer_runs is None else args.peer_runs)
     peer_limits = (args.peer_timeout, int(args.peer_memory * 2**30))
+    long_peer_limits = (args.long_peer_timeout, int(args.peer_memory * 2**30))
     peers = []
     for peer in (p.strip() for p in args.peers.split(",") if p.strip()):
         if peer not in PEERS:
@@ -472,11 +482,13 @@ def main():
             out_dir = os.path.join(work, "runs", letter + suffix)
             runs, sizes, problems, verdicts, differences = measure_document(
                 letter + suffix, tools, in_dir, out_dir, count, warm, pages, args.keep,
-                with_floor=not suffix or args.long_floor, peer_rounds=peer_count, peer_limits=peer_limits)
+                with_floor=not suffix or args.long_floor, peer_rounds=peer_count,
+                peer_limits=long_peer_limits if suffix else peer_limits)
             own_problems = {k: v for k, v in problems.items() if k not in peers}
             failed = failed or bool(own_problems) or bool(verdicts.get("tessconv")) or tessconv is None
             result[suffix or "short"] = dict(runs=runs, sizes=sizes, problems=problems, pages=pages,
                                              verdicts=verdicts, differences=differences,
+                                             peer_timeout=peer_limits[0] if not suffix else long_peer_limits[0],
                                              bytes=info["long_bytes" if suffix else "bytes"])
             t = {tool: median_seconds(r) for tool, r in runs.items()}
             log("   %4d pages: tessconv %s s, copy %s s, floor %s s, tessconv peak RSS %s MB%s"
@@ -582,6 +594,8 @@ def peer_rows(results, classes, peers):
                 verdict = doc["verdicts"].get(tool)
                 if tool not in doc["runs"] or (seconds is None and problem is None):
                     status = "not run"
+                elif problem is not None and problem.startswith(TIMED_OUT_TEXT.split("%")[0]):
+                    status = "timed out: " + problem
                 elif problem is not None:
                     status = "failed: " + (problem.strip().splitlines() or ["?"])[-1 if tool in peers else 0][:160]
                 elif verdict:
@@ -589,22 +603,29 @@ def peer_rows(results, classes, peers):
                 else:
                     status = "ok"
                 size = doc["sizes"].get(tool) if problem is None else None
+                limit = doc["peer_timeout"] if status.startswith("timed out") else None
                 tools[tool] = dict(seconds=seconds, x_copy=ratio(seconds, copy), size=size,
-                                   out_in=ratio(size, doc["bytes"]), status=status,
-                                   difference=doc["differences"].get(tool))
+                                   out_in=ratio(size, doc["bytes"]), status=status, limit=limit,
+                                   limit_x_copy=ratio(limit, copy), difference=doc["differences"].get(tool))
             valid = [tools[p] for p in peers if tools[p]["status"] == "ok"]
             fastest = min((v["seconds"] for v in valid), default=None)
             smallest = min((v["size"] for v in valid), default=None)
+            # A peer stopped at its time limit would have taken longer than the limit: when no valid
+            # peer was faster, tessconv's time over the fastest peer's is below its time over the limit.
+            bound = min((tools[p]["limit"] for p in peers if tools[p]["limit"]), default=None)
+            below = bound is not None and (fastest is None or bound < fastest)
             rows.append(dict(letter=letter, doc=label, tools=tools, copy=copy,
-                             time_ratio=ratio(tools["tessconv"]["seconds"], fastest),
-                             size_ratio=ratio(tools["tessconv"]["size"], smallest)))
+                             time_ratio=ratio(tools["tessconv"]["seconds"], bound if below else fastest),
+                             time_below=below, size_ratio=ratio(tools["tessconv"]["size"], smallest)))
     return rows
 
 
-def mark(value):
+def mark(value, below=False):
+    """A ratio to the best peer with its verdict; `below` when it is only known to be under the value."""
     if value is None:
         return "-"
-    return "%.3f%s" % (value, "" if value <= PEER_TARGET else " MISSED")
+    digits = "%.4f" if abs(value - PEER_TARGET) < 0.0005 else "%.3f"   # 1.0003 must not read as 1.000
+    return "%s%s%s" % ("<" if below else "", digits % value, "" if value <= PEER_TARGET else " MISSED")
 
 
 def report_peers(results, classes, peers):
@@ -621,12 +642,13 @@ def report_peers(results, classes, peers):
         line = "%-5s %-7s" % (r["letter"], r["doc"])
         for tool in ["tessconv"] + peers:
             t = r["tools"][tool]
-            cell = "%s (%s) %s" % (fmt(t["seconds"], "%.3fs"), fmt(t["x_copy"], "%.0fx" if (t["x_copy"] or 0) >= 10
-                                                                    else "%.1fx"), fmt(t["out_in"], "%.3f"))
+            seconds, x_copy = (t["seconds"], t["x_copy"]) if t["limit"] is None else (t["limit"], t["limit_x_copy"])
+            cell = "%s%s (%s) %s" % (">" if t["limit"] else "", fmt(seconds, "%.3fs"),
+                                     fmt(x_copy, "%.0fx" if (x_copy or 0) >= 10 else "%.1fx"), fmt(t["out_in"], "%.3f"))
             if t["status"] != "ok":
                 cell += " " + t["status"].split(":")[0].upper()
             line += " %27s" % cell
-        log(line + " %13s %13s" % (mark(r["time_ratio"]), mark(r["size_ratio"])))
+        log(line + " %13s %13s" % (mark(r["time_ratio"], r["time_below"]), mark(r["size_ratio"])))
     log()
     log("== peer outputs that do not count (INVALID: poppler did not render every page cleanly; FAILED: no PDF)")
     quiet = True
@@ -653,12 +675,13 @@ def report_peers(results, classes, peers):
         for tool in ["tessconv"] + peers:
             t = r["tools"][tool]
             note = "" if t["status"] == "ok" else " " + t["status"].split(":")[0]
-            cells.append("%s (%s)%s" % (fmt(t["seconds"], "%.3f"), fmt(t["x_copy"], "%.1fx"), note))
+            seconds, x_copy = (t["seconds"], t["x_copy"]) if t["limit"] is None else (t["limit"], t["limit_x_copy"])
+            cells.append("%s%s (%s)%s" % (">" if t["limit"] else "", fmt(seconds, "%.3f"), fmt(x_copy, "%.1fx"), note))
         for tool in ["tessconv"] + peers:
             t = r["tools"][tool]
             cells.append(fmt(t["out_in"], "%.3f") + ("" if t["status"] == "ok" else " " + t["status"].split(":")[0]))
         log("| %s | %s | %s | %s | %s |" % (r["letter"], r["doc"], " | ".join(cells),
-                                           mark(r["time_ratio"]).replace(" MISSED", " **missed**"),
+                                           mark(r["time_ratio"], r["time_below"]).replace(" MISSED", " **missed**"),
                                            mark(r["size_ratio"]).replace(" MISSED", " **missed**")))
 
 
@@ -670,6 +693,7 @@ def draw_chart(results, classes, peers, path, commit):
         import matplotlib
         matplotlib.use("Agg")
         import matplotlib.pyplot as plt
+        import matplotlib.ticker
     except ImportError:
         log("!! matplotlib is missing (bench/install-peers.sh installs it); no chart drawn")
         return
@@ -686,6 +710,8 @@ def draw_chart(results, classes, peers, path, commit):
                 t = r["tools"][tool]
                 x = position + (index - (len(tools) - 1) / 2) * width
                 value = t[key]
+                if value is None and key == "x_copy" and t["limit"]:
+                    value = t["limit_x_copy"]   # stopped there: it would have taken longer
                 bad = t["status"] != "ok"
                 if value is None:
                     panel.text(x, 0.02, t["status"].split(":")[0], rotation=90, ha="center", va="bottom",
@@ -693,11 +719,15 @@ def draw_chart(results, classes, peers, path, commit):
                     continue
                 panel.bar(x, value, width, color=colours.get(tool, "grey"), alpha=0.35 if bad else 1.0,
                           hatch="///" if bad else None, edgecolor="black" if bad else None, linewidth=0.3,
-                          label=tool if position == 0 or (tool not in panel.get_legend_handles_labels()[1]) else None)
+                          label=tool if tool not in panel.get_legend_handles_labels()[1] else None)
                 if bad:
                     panel.text(x, value, t["status"].split(":")[0], rotation=90, ha="center", va="bottom", fontsize=7)
         if log_scale:
             panel.set_yscale("log")
+            plain = matplotlib.ticker.FuncFormatter(lambda value, _: "%g" % value)
+            panel.yaxis.set_major_locator(matplotlib.ticker.LogLocator(subs=(1.0, 2.0, 5.0)))
+            panel.yaxis.set_major_formatter(plain)
+            panel.yaxis.set_minor_formatter(matplotlib.ticker.NullFormatter())
         panel.set_title(title, fontsize=10)
         panel.grid(axis="y", which="major", linewidth=0.4, alpha=0.5)
         panel.axhline(1.0, color="black", linewidth=0.6)
