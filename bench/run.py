@@ -10,6 +10,9 @@ PDF with
 and times it against two references measured in the same rounds: copying the input bytes with
 cat, and the floor program (libtiff decode + libdeflate level 6 of every page). Each round runs
 the three one after the other, so machine noise hits them alike; the figures are medians.
+The peer converters tiff2pdf and img2pdf run in the same rounds (the first only: they are slow);
+a PDF counts only when poppler renders every page of it cleanly, and tessconv's time and size are
+compared with the fastest and the smallest peer whose PDF counts. A chart of it all is drawn.
 See bench/README.md for how to read the output.
 """
 
