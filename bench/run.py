@@ -736,10 +736,10 @@ def draw_chart(results, classes, peers, path, commit):
         panel.axhline(1.0, color="black", linewidth=0.6)
     axes[0].legend(fontsize=8, loc="upper left", ncol=len(tools))
     axes[1].set_xticks(range(len(rows)))
-    axes[1].set_xticklabels(["%s\n%s" % (r["letter"], results[r["letter"]]["info"]["title"].split(",")[0])
+    axes[1].set_xticklabels(["%s\n%s\n%s" % (r["letter"], results[r["letter"]]["info"]["title"].split(",")[0], r["doc"])
                              for r in rows], fontsize=8)
-    figure.suptitle("tessconv %s against tiff2pdf -z and img2pdf, %s-page documents (hatched: output not valid)"
-                    % (commit or "?", rows[0]["doc"].split()[0] if rows else "?"), fontsize=10)
+    figure.suptitle("tessconv %s against %s, the short documents\nhatched: output not valid, or run stopped"
+                    % (commit or "?", " and ".join(peers)), fontsize=9)
     figure.tight_layout()
     figure.savefig(path, dpi=80)
     plt.close(figure)
