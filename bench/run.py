@@ -628,7 +628,12 @@ def mark(value, below=False):
     if value is None:
         return "-"
     digits = "%.4f" if abs(value - PEER_TARGET) < 0.0005 else "%.3f"   # 1.0003 must not read as 1.000
-    return "%s%s%s" % ("<" if below else "", digits % value, "" if value <= PEER_TARGET else " MISSED")
+    if value <= PEER_TARGET:
+        verdict = ""
+    else:
+        # Only a bound past the target: every peer was stopped sooner than tessconv finished.
+        verdict = " UNKNOWN" if below else " MISSED"
+    return "%s%s%s" % ("<" if below else "", digits % value, verdict)
 
 
 def report_peers(results, classes, peers):
@@ -684,7 +689,8 @@ def report_peers(results, classes, peers):
             t = r["tools"][tool]
             cells.append(fmt(t["out_in"], "%.3f") + ("" if t["status"] == "ok" else " " + t["status"].split(":")[0]))
         log("| %s | %s | %s | %s | %s |" % (r["letter"], r["doc"], " | ".join(cells),
-                                           mark(r["time_ratio"], r["time_below"]).replace(" MISSED", " **missed**"),
+                                           mark(r["time_ratio"], r["time_below"]).replace(" MISSED", " **missed**")
+                                           .replace(" UNKNOWN", " unknown"),
                                            mark(r["size_ratio"]).replace(" MISSED", " **missed**")))
 
 
@@ -703,7 +709,7 @@ def draw_chart(results, classes, peers, path, commit):
     rows = [r for r in peer_rows(results, classes, peers) if r["doc"].startswith("%d " % results[r["letter"]]["short"]["pages"])]
     tools = ["tessconv"] + peers
     colours = {"tessconv": "#1f77b4", "tiff2pdf": "#ff7f0e", "img2pdf": "#2ca02c"}
-    figure, axes = plt.subplots(2, 1, figsize=(8, 6.4), sharex=True)
+    figure, axes = plt.subplots(2, 1, figsize=(10, 6.4), sharex=True)
     width = 0.8 / len(tools)
     for panel, (key, title, log_scale) in zip(axes, (
             ("x_copy", "time, multiple of cat copying the input (log)", True),
