@@ -10,6 +10,9 @@ PDF with
 and times it against two references measured in the same rounds: copying the input bytes with
 cat, and the floor program (libtiff decode + libdeflate level 6 of every page). Each round runs
 the three one after the other, so machine noise hits them alike; the figures are medians.
+The peer converters tiff2pdf and img2pdf run in the same rounds (the first only: they are slow);
+a PDF counts only when poppler renders every page of it cleanly, and tessconv's time and size are
+compared with the fastest and the smallest peer whose PDF counts. A chart of it all is drawn.
 See bench/README.md for how to read the output.
 """
 
@@ -17,7 +20,9 @@ import argparse
 import json
 import os
 import platform
+import resource
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -41,6 +46,18 @@ TARGETS = {
     "h": dict(x_copy=2.0, out_in=1.02, rss_mb=100),
 }
 RSS_GROWTH = 1.2   # peak RSS of the long document over the short one
+PEER_TARGET = 1.0  # tessconv's time and size over the best valid peer's
+RENDER_DPI = 10    # enough to tell a drawn page from a blank one, cheap for 200 pages
+TIMED_OUT = -1     # Run.code of a peer stopped at its time limit
+TIMED_OUT_TEXT = "timed out after %g s"
+
+# The converters tessconv is measured against, run as black boxes on the class's one TIFF file
+# (Debian packages libtiff-tools and img2pdf; bench/install-peers.sh installs them).
+PEERS = {
+    "tiff2pdf": lambda tiff, pdf: ["tiff2pdf", "-z", "-o", pdf, tiff],
+    "img2pdf": lambda tiff, pdf: ["img2pdf", tiff, "-o", pdf],
+}
+OWN_TOOLS = ("copy", "floor", "tessconv")
 COPY_REPEATS = 3   # timed copies per round
 LAUNCH = None      # bench/launch.cc, built in main(): runs and measures every timed command
 
@@ -123,16 +140,38 @@ class Run:
         self.seconds, self.rss_kb, self.code, self.message = seconds, rss_kb, code, message
 
 
-def timed(cmd, stdout_path, log_path):
+def timed(cmd, stdout_path, log_path, limits=None):
     """Runs one command through the launch helper: wall seconds and the child's peak resident
-    set, both measured by the helper (see bench/launch.cc for why not from here)."""
+    set, both measured by the helper (see bench/launch.cc for why not from here). `limits`
+    (seconds, bytes of address space) bounds a peer converter: past the time its process group is
+    killed, and an allocation past the address space fails inside it rather than pushing the
+    shared machine out of memory."""
     report_path = log_path + ".run"
+    seconds_limit, memory_limit = limits or (None, None)
+
+    def cap_memory():
+        if memory_limit:
+            resource.setrlimit(resource.RLIMIT_AS, (memory_limit, memory_limit))
+
     try:
-        launcher = subprocess.run([LAUNCH, report_path, stdout_path, log_path] + cmd,
-                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.PIPE)
+        launcher = subprocess.Popen([LAUNCH, report_path, stdout_path, log_path] + cmd,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE, start_new_session=True,
+                                    preexec_fn=cap_memory if memory_limit else None)
     except OSError as e:
         return Run(0.0, 0, 127, str(e))
+    try:
+        _, launcher_stderr = launcher.communicate(timeout=seconds_limit)
+    except subprocess.TimeoutExpired:
+        # The launcher and the program share the new session's process group.
+        os.killpg(launcher.pid, signal.SIGKILL)
+        launcher.communicate()
+        return Run(seconds_limit, 0, TIMED_OUT, TIMED_OUT_TEXT % seconds_limit)
+    except BaseException:
+        # Interrupted: a program of its own session would outlive the runner.
+        os.killpg(launcher.pid, signal.SIGKILL)
+        raise
+    launcher = subprocess.CompletedProcess(launcher.args, launcher.returncode, None, launcher_stderr)
     if launcher.returncode != 0:
         return Run(0.0, 0, 127, launcher.stderr.decode(errors="replace"))
     with open(report_path) as f:
@@ -157,8 +196,12 @@ def pdf_page_count(path):
     return int(result.stdout.split()[0])
 
 
-def measure_document(name, tools, in_dir, out_dir, rounds, warmup, expected_pages, keep, with_floor=True):
-    """Runs copy, floor and tessconv `rounds` times; returns per-tool lists of Runs and problems."""
+def measure_document(name, tools, in_dir, out_dir, rounds, warmup, expected_pages, keep, with_floor=True,
+                     peer_rounds=0, peer_limits=None):
+    """Runs copy, floor, tessconv and the peer converters in rounds, each round every tool one after
+    the other; the peers only in the first `peer_rounds` timed rounds (they are slow) and never in
+    the warm-up. Each PDF is render-checked after its first run. Returns per-tool lists of Runs,
+    output sizes, problems (a tool that failed: it is not run again) and render verdicts."""
     inputs = sorted(os.path.join(in_dir, f) for f in os.listdir(in_dir))
     shutil.rmtree(out_dir, ignore_errors=True)
     os.makedirs(out_dir)
@@ -173,46 +216,125 @@ def measure_document(name, tools, in_dir, out_dir, rounds, warmup, expected_page
         "tessconv": [tools["tessconv"], "-sd", in_dir, "-dd", out_dir, "-bm", "1", "-df", "out.pdf",
                      "-mtif", "all", "-ps", "auto", "-om", "1", "-bs", "0"] if tools["tessconv"] else None,
     }
+    for peer in tools["peers"]:
+        outputs[peer] = os.path.join(out_dir, peer + ".pdf")
+        # Each peer converts one multi-page TIFF; the class folders hold exactly one.
+        commands[peer] = PEERS[peer](inputs[0], outputs[peer]) if len(inputs) == 1 and peer_rounds > 0 else None
     # Reads the input once so that every timed run finds it in the page cache.
     subprocess.run(["cat"] + inputs, stdout=subprocess.DEVNULL, check=True)
     runs = {tool: [] for tool in commands}
     problems = {}
     sizes = {}
+    renders = {}     # tool -> list of page renders (None: not checked)
+    verdicts = {}    # PDF tool -> None when every page rendered, else why not
     for round_number in range(warmup + rounds):
         for tool, cmd in commands.items():
+            if tool in tools["peers"] and not warmup <= round_number < warmup + peer_rounds:
+                continue
             # Copying takes milliseconds, so it is timed a few times per round for a steady median.
             for _ in range(COPY_REPEATS if tool == "copy" else 1):
                 if cmd is None or tool in problems:
                     break
-                run = run_once(tool, cmd, outputs[tool], out_dir, expected_pages if round_number == 0 else None)
+                first = tool not in sizes
+                run = run_once(tool, cmd, outputs[tool], out_dir, expected_pages if first else None,
+                               peer_limits if tool in tools["peers"] else None)
                 if isinstance(run, str):
                     problems[tool] = run
-                    log("   !! %s failed on %s: %s" % (tool, name, run.replace("\n", "\n      ")))
+                    if tool in tools["peers"]:
+                        log("   .. %s failed on %s: %s" % (tool, name, run.strip().splitlines()[-1][:200]))
+                    else:
+                        log("   !! %s failed on %s: %s" % (tool, name, run.replace("\n", "\n      ")))
                     break
                 sizes[tool] = os.path.getsize(outputs[tool])
+                if first and tool not in ("copy", "floor"):
+                    verdicts[tool], renders[tool] = render_check(outputs[tool], expected_pages,
+                                                                 os.path.join(out_dir, "render"))
+                    if verdicts[tool]:
+                        log("   %s %s output on %s is not valid: %s"
+                            % ("!!" if tool == "tessconv" else "..", tool, name, verdicts[tool]))
                 if not keep:
                     os.remove(outputs[tool])   # long documents make outputs of several GB
                 if round_number >= warmup:
                     runs[tool].append(run)
-    return runs, sizes, problems
+    differences = {peer: render_difference(renders.get(peer), renders.get("tessconv")) for peer in tools["peers"]}
+    return runs, sizes, problems, verdicts, differences
 
 
-def run_once(tool, cmd, output, out_dir, expected_pages):
+def render_check(pdf, expected_pages, render_dir):
+    """Renders every page of a PDF with poppler at a low resolution. The PDF is valid when
+    pdftoppm succeeds without a word on stderr, renders the expected number of pages and no page
+    is blank (every pixel the same value: an image its reader could not decode draws nothing).
+    Returns (None or why not, the pages' gray pixels)."""
+    if shutil.which("pdftoppm") is None:
+        return "pdftoppm (poppler-utils) is not installed, so the pages cannot be checked", None
+    shutil.rmtree(render_dir, ignore_errors=True)
+    os.makedirs(render_dir)
+    result = subprocess.run(["pdftoppm", "-r", str(RENDER_DPI), "-gray", pdf, os.path.join(render_dir, "p")],
+                            stdin=subprocess.DEVNULL, capture_output=True)
+    pages = [read_pgm(os.path.join(render_dir, f)) for f in sorted(os.listdir(render_dir))]
+    shutil.rmtree(render_dir, ignore_errors=True)
+    said = result.stderr.decode(errors="replace").strip()
+    if result.returncode != 0 or said:
+        lines = said.splitlines()
+        summary = "; ".join(dict.fromkeys(lines))[:300] if lines else "(nothing on stderr)"
+        return ("pdftoppm exit status %d, %d lines on stderr: %s" % (result.returncode, len(lines), summary),
+                pages)
+    if expected_pages is not None and len(pages) != expected_pages:
+        return "pdftoppm rendered %d pages, expected %d" % (len(pages), expected_pages), pages
+    blank = [i + 1 for i, (_, _, pixels) in enumerate(pages) if pixels.count(pixels[:1]) == len(pixels)]
+    if blank:
+        return ("%d of %d pages render blank (first: page %d)" % (len(blank), len(pages), blank[0]), pages)
+    return None, pages
+
+
+def read_pgm(path):
+    """(width, height, pixels) of a binary 8-bit PGM as pdftoppm writes it."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, position = [], 0
+    while len(fields) < 4:
+        while data[position:position + 1].isspace():
+            position += 1
+        start = position
+        while not data[position:position + 1].isspace():
+            position += 1
+        fields.append(data[start:position])
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[position + 1:position + 1 + width * height]
+
+
+def render_difference(pages, reference):
+    """Largest over the pages of the mean absolute difference between two renders of the same
+    pages, in gray levels; None when either is missing or they do not match in shape."""
+    if not pages or not reference or len(pages) != len(reference):
+        return None
+    worst = 0.0
+    for (w, h, p), (rw, rh, r) in zip(pages, reference):
+        if (w, h) != (rw, rh):
+            return None
+        worst = max(worst, sum(abs(x - y) for x, y in zip(p, r)) / max(1, len(p)))
+    return worst
+
+
+def run_once(tool, cmd, output, out_dir, expected_pages, limits=None):
     """One timed run; returns the Run, or a text saying what went wrong. The page count of a PDF
     is checked when expected_pages is given."""
     if os.path.exists(output):
         os.remove(output)
     stdout_path = output if tool == "copy" else os.path.join(out_dir, tool + ".stdout")
-    run = timed(cmd, stdout_path, os.path.join(out_dir, tool + ".stderr"))
+    run = timed(cmd, stdout_path, os.path.join(out_dir, tool + ".stderr"), limits)
+    if run.code == TIMED_OUT:
+        return run.message
     if run.code != 0:
         return "exit status %d\n%s" % (run.code, run.message.strip())
     if not os.path.exists(output) or os.path.getsize(output) == 0:
         return "exit status 0 but no output file %s\nconsole output:\n%s" % (output, run.message.strip() or "(none)")
-    if tool == "tessconv":
+    if tool not in ("copy", "floor"):
         with open(output, "rb") as f:
             if f.read(5) != b"%PDF-":
                 return "the output does not start with %PDF-"
-        if expected_pages is not None:
+        # A peer's PDF is judged by how poppler renders it (render_check), not by qpdf's reading.
+        if expected_pages is not None and tool == "tessconv":
             try:
                 pages = pdf_page_count(output)
             except Exception as e:  # any parser failure is a damaged file
@@ -279,6 +401,23 @@ def main():
     parser.add_argument("--synthetic", action="store_true", help="synthetic pages, no PDF rendering")
     parser.add_argument("--keep", action="store_true", help="keep the last outputs in the work folder's runs/")
     parser.add_argument("--jobs", type=int, default=2, help="build jobs (default 2)")
+    parser.add_argument("--peers", default=",".join(PEERS),
+                        help="peer converters to measure against, comma-separated (default %(default)s; "
+                             "'' for none)")
+    parser.add_argument("--peer-runs", type=int,
+                        help="timed rounds per short document that include the peers (default 1)")
+    parser.add_argument("--long-peer-runs", type=int, default=1,
+                        help="timed rounds per long document that include the peers (default 1; 0: none)")
+    parser.add_argument("--peer-timeout", type=float, default=120,
+                        help="seconds after which a peer's run on a short document is stopped (default 120); "
+                             "it then counts as slower than that, its output as missing")
+    parser.add_argument("--long-peer-timeout", type=float, default=20,
+                        help="the same for a long document (default 20)")
+    parser.add_argument("--peer-memory", type=float, default=8,
+                        help="GB of address space a peer may take before its allocations fail (default 8)")
+    parser.add_argument("--chart", default=os.path.join(HERE, "peers.png"),
+                        help="where to draw the chart of tessconv against the peers (default bench/peers.png; "
+                             "'' for none)")
     args = parser.parse_args()
 
     classes = "".join(c for c in args.classes if c in TARGETS)
@@ -292,6 +431,19 @@ def main():
         work = os.path.join(HERE, "work")
         settings = dict(pages=20, long_pages=200, fax_pages=50, synthetic=args.synthetic, classes=classes)
         rounds, warmup = args.runs or 5, 1
+    peer_rounds = min(rounds, 1 if args.peer_runs is None else args.peer_runs)
+    peer_limits = (args.peer_timeout, int(args.peer_memory * 2**30))
+    long_peer_limits = (args.long_peer_timeout, int(args.peer_memory * 2**30))
+    peers = []
+    for peer in (p.strip() for p in args.peers.split(",") if p.strip()):
+        if peer not in PEERS:
+            fail("unknown peer %r in --peers (known: %s)" % (peer, ", ".join(PEERS)))
+        if shutil.which(PEERS[peer]("in.tif", "out.pdf")[0]) is None:
+            log("!! %s is not installed (bench/install-peers.sh installs it); it is left out" % peer)
+        else:
+            peers.append(peer)
+    if peers and shutil.which("pdftoppm") is None:
+        log("!! pdftoppm is not installed: no output can be render-checked, so every peer counts as invalid")
 
     tessconv = os.path.abspath(args.tessconv) if args.tessconv else build_tessconv(args.jobs)
     if tessconv is None or not os.access(tessconv, os.X_OK):
@@ -299,7 +451,7 @@ def main():
         tessconv = None
     global LAUNCH
     LAUNCH = build_helper("launch", libraries=False)
-    tools = {"tessconv": tessconv, "floor": build_helper("floor")}
+    tools = {"tessconv": tessconv, "floor": build_helper("floor"), "peers": peers}
     manifest = ensure_pages(work, build_helper("make_tiff"), settings, args.regenerate)
 
     commit = subprocess.run(["git", "-C", REPO, "describe", "--always", "--dirty"], capture_output=True,
@@ -309,6 +461,9 @@ def main():
     synthetic = sum(1 for c in manifest["content"] if c.startswith("synthetic"))
     log("== tessconv %s on %s (%d cores), %d timed runs (+%d warm-up) per short document, %d per long"
         % (commit or "?", cpu, os.cpu_count(), rounds, warmup, args.long_runs))
+    if peers:
+        log("   peers: %s, in the first %d timed rounds of a short document and %d of a long one"
+            % (", ".join(peers), peer_rounds, min(args.long_runs, args.long_peer_runs)))
     log("   content: %d rendered PDF pages, %d synthetic pages" % (len(manifest["content"]) - synthetic, synthetic))
 
     start_up = start_up_ms(tessconv, os.path.join(work, "runs"))
@@ -321,25 +476,37 @@ def main():
         info = manifest["classes"][letter]
         log("-- class %s: %s" % (letter, info["title"]))
         result = {"info": info}
-        for suffix, pages, count, warm in (("", info["pages"], rounds, warmup),
-                                           ("-long", info["long_pages"], args.long_runs, 0)):
+        for suffix, pages, count, warm, peer_count in (
+                ("", info["pages"], rounds, warmup, peer_rounds),
+                ("-long", info["long_pages"], args.long_runs, 0, min(args.long_runs, args.long_peer_runs))):
             if suffix and (args.no_long or count < 1):
                 continue
             in_dir = os.path.join(work, "classes", letter + suffix)
             out_dir = os.path.join(work, "runs", letter + suffix)
-            runs, sizes, problems = measure_document(letter + suffix, tools, in_dir, out_dir, count, warm, pages,
-                                                     args.keep, with_floor=not suffix or args.long_floor)
-            failed = failed or bool(problems) or tessconv is None
-            result[suffix or "short"] = dict(runs=runs, sizes=sizes, problems=problems, pages=pages)
+            runs, sizes, problems, verdicts, differences = measure_document(
+                letter + suffix, tools, in_dir, out_dir, count, warm, pages, args.keep,
+                with_floor=not suffix or args.long_floor, peer_rounds=peer_count,
+                peer_limits=long_peer_limits if suffix else peer_limits)
+            own_problems = {k: v for k, v in problems.items() if k not in peers}
+            failed = failed or bool(own_problems) or bool(verdicts.get("tessconv")) or tessconv is None
+            result[suffix or "short"] = dict(runs=runs, sizes=sizes, problems=problems, pages=pages,
+                                             verdicts=verdicts, differences=differences,
+                                             peer_timeout=peer_limits[0] if not suffix else long_peer_limits[0],
+                                             bytes=info["long_bytes" if suffix else "bytes"])
             t = {tool: median_seconds(r) for tool, r in runs.items()}
-            log("   %4d pages: tessconv %s s, copy %s s, floor %s s, tessconv peak RSS %s MB"
+            log("   %4d pages: tessconv %s s, copy %s s, floor %s s, tessconv peak RSS %s MB%s"
                 % (pages, fmt(t["tessconv"], "%.3f"), fmt(t["copy"], "%.3f"), fmt(t["floor"], "%.3f"),
-                   fmt(peak_mb(runs["tessconv"]), "%.1f")))
+                   fmt(peak_mb(runs["tessconv"]), "%.1f"),
+                   "".join(", %s %s s" % (peer, fmt(t[peer], "%.3f")) for peer in peers)))
             if not args.keep:
                 shutil.rmtree(out_dir, ignore_errors=True)
         results[letter] = result
 
     report(results, classes)
+    if peers:
+        report_peers(results, classes, peers)
+        if args.chart:
+            draw_chart(results, classes, peers, args.chart, commit)
     return 1 if failed else 0
 
 
@@ -367,8 +534,9 @@ def report(results, classes):
             long_x_floor=ratio(median_seconds(long_["runs"]["tessconv"]), median_seconds(long_["runs"]["floor"]))
             if long_ else None,
             input_mb=info["bytes"] / 1e6,
-            problems={**short["problems"], **({("long " + k): v for k, v in long_["problems"].items()}
-                                              if long_ else {})},
+            problems={**{k: v for k, v in short["problems"].items() if k in OWN_TOOLS},
+                      **({("long " + k): v for k, v in long_["problems"].items() if k in OWN_TOOLS}
+                         if long_ else {})},
         ))
 
     log()
@@ -409,6 +577,179 @@ def report(results, classes):
             log(check("peak RSS long, MB", w["rss_long"], goals["rss_mb"], strict_below=True))
         for tool, problem in w["problems"].items():
             log("  FAILED: %s: %s" % (tool, problem.splitlines()[0] if problem else ""))
+
+
+def peer_rows(results, classes, peers):
+    """One row per document measured: every PDF tool's time, size and standing, and tessconv's
+    ratios to the fastest and to the smallest valid peer."""
+    rows = []
+    for letter in classes:
+        for key, label in (("short", "%d p." % results[letter]["short"]["pages"]), ("-long", None)):
+            doc = results[letter].get(key)
+            if doc is None:
+                continue
+            label = label or "%d p." % doc["pages"]
+            copy = median_seconds(doc["runs"]["copy"])
+            tools = {}
+            for tool in ["tessconv"] + peers:
+                seconds = median_seconds(doc["runs"].get(tool, []))
+                problem = doc["problems"].get(tool)
+                verdict = doc["verdicts"].get(tool)
+                if tool not in doc["runs"] or (seconds is None and problem is None):
+                    status = "not run"
+                elif problem is not None and problem.startswith(TIMED_OUT_TEXT.split("%")[0]):
+                    status = "timed out: " + problem
+                elif problem is not None:
+                    status = "failed: " + (problem.strip().splitlines() or ["?"])[-1 if tool in peers else 0][:160]
+                elif verdict:
+                    status = "invalid: " + verdict
+                else:
+                    status = "ok"
+                size = doc["sizes"].get(tool) if problem is None else None
+                limit = doc["peer_timeout"] if status.startswith("timed out") else None
+                tools[tool] = dict(seconds=seconds, x_copy=ratio(seconds, copy), size=size,
+                                   out_in=ratio(size, doc["bytes"]), status=status, limit=limit,
+                                   limit_x_copy=ratio(limit, copy), difference=doc["differences"].get(tool))
+            valid = [tools[p] for p in peers if tools[p]["status"] == "ok"]
+            fastest = min((v["seconds"] for v in valid), default=None)
+            smallest = min((v["size"] for v in valid), default=None)
+            # A peer stopped at its time limit would have taken longer than the limit: when no valid
+            # peer was faster, tessconv's time over the fastest peer's is below its time over the limit.
+            bound = min((tools[p]["limit"] for p in peers if tools[p]["limit"]), default=None)
+            below = bound is not None and (fastest is None or bound < fastest)
+            rows.append(dict(letter=letter, doc=label, tools=tools, copy=copy,
+                             time_ratio=ratio(tools["tessconv"]["seconds"], bound if below else fastest),
+                             time_below=below, size_ratio=ratio(tools["tessconv"]["size"], smallest)))
+    return rows
+
+
+def mark(value, below=False):
+    """A ratio to the best peer with its verdict; `below` when it is only known to be under the value."""
+    if value is None:
+        return "-"
+    digits = "%.4f" if abs(value - PEER_TARGET) < 0.0005 else "%.3f"   # 1.0003 must not read as 1.000
+    if value <= PEER_TARGET:
+        verdict = ""
+    else:
+        # Only a bound past the target: every peer was stopped sooner than tessconv finished.
+        verdict = " UNKNOWN" if below else " MISSED"
+    return "%s%s%s" % ("<" if below else "", digits % value, verdict)
+
+
+def report_peers(results, classes, peers):
+    rows = peer_rows(results, classes, peers)
+    log()
+    log("== against the peers: median seconds (x copy) and output/input; t/peer and s/peer are tessconv's")
+    log("   time over the fastest valid peer's and size over the smallest valid peer's (target <= %.2f)"
+        % PEER_TARGET)
+    header = "%-5s %-7s" % ("class", "doc")
+    for tool in ["tessconv"] + peers:
+        header += " %27s" % tool
+    log(header + " %13s %13s" % ("t/peer", "s/peer"))
+    for r in rows:
+        line = "%-5s %-7s" % (r["letter"], r["doc"])
+        for tool in ["tessconv"] + peers:
+            t = r["tools"][tool]
+            seconds, x_copy = (t["seconds"], t["x_copy"]) if t["limit"] is None else (t["limit"], t["limit_x_copy"])
+            cell = "%s%s (%s) %s" % (">" if t["limit"] else "", fmt(seconds, "%.3fs"),
+                                     fmt(x_copy, "%.0fx" if (x_copy or 0) >= 10 else "%.1fx"), fmt(t["out_in"], "%.3f"))
+            if t["status"] != "ok":
+                cell += " " + t["status"].split(":")[0].upper()
+            line += " %27s" % cell
+        log(line + " %13s %13s" % (mark(r["time_ratio"], r["time_below"]), mark(r["size_ratio"])))
+    log()
+    log("== peer outputs that do not count (INVALID: poppler did not render every page cleanly; FAILED: no PDF)")
+    quiet = True
+    for r in rows:
+        for tool in ["tessconv"] + peers:
+            t = r["tools"][tool]
+            if t["status"] not in ("ok", "not run"):
+                log("  %s %-7s %-9s %s" % (r["letter"], r["doc"], tool, t["status"]))
+                quiet = False
+    if quiet:
+        log("  none")
+    log()
+    log("== largest mean gray difference of a page from tessconv's render (%d dpi, levels of 255)" % RENDER_DPI)
+    for r in rows:
+        log("  %s %-7s %s" % (r["letter"], r["doc"], ", ".join(
+            "%s %s" % (p, fmt(r["tools"][p]["difference"], "%.2f")) for p in peers)))
+    log()
+    log("== the same as a Markdown table")
+    log("| class | doc | " + " | ".join("%s s (x copy)" % t for t in ["tessconv"] + peers) + " | "
+        + " | ".join("%s out/in" % t for t in ["tessconv"] + peers) + " | time / best peer | size / best peer |")
+    log("|---|---|" + "---|" * (2 * (1 + len(peers)) + 2))
+    for r in rows:
+        cells = []
+        for tool in ["tessconv"] + peers:
+            t = r["tools"][tool]
+            note = "" if t["status"] == "ok" else " " + t["status"].split(":")[0]
+            seconds, x_copy = (t["seconds"], t["x_copy"]) if t["limit"] is None else (t["limit"], t["limit_x_copy"])
+            cells.append("%s%s (%s)%s" % (">" if t["limit"] else "", fmt(seconds, "%.3f"), fmt(x_copy, "%.1fx"), note))
+        for tool in ["tessconv"] + peers:
+            t = r["tools"][tool]
+            cells.append(fmt(t["out_in"], "%.3f") + ("" if t["status"] == "ok" else " " + t["status"].split(":")[0]))
+        log("| %s | %s | %s | %s | %s |" % (r["letter"], r["doc"], " | ".join(cells),
+                                           mark(r["time_ratio"], r["time_below"]).replace(" MISSED", " **missed**")
+                                           .replace(" UNKNOWN", " unknown"),
+                                           mark(r["size_ratio"]).replace(" MISSED", " **missed**")))
+
+
+def draw_chart(results, classes, peers, path, commit):
+    """Two panels, one group of bars per class (the short documents): time as a multiple of the
+    copy's on a log scale, and output size over input size. A peer whose PDF does not count is
+    drawn hatched and labelled."""
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+        import matplotlib.ticker
+    except ImportError:
+        log("!! matplotlib is missing (bench/install-peers.sh installs it); no chart drawn")
+        return
+    rows = [r for r in peer_rows(results, classes, peers) if r["doc"].startswith("%d " % results[r["letter"]]["short"]["pages"])]
+    tools = ["tessconv"] + peers
+    colours = {"tessconv": "#1f77b4", "tiff2pdf": "#ff7f0e", "img2pdf": "#2ca02c"}
+    figure, axes = plt.subplots(2, 1, figsize=(10, 6.4), sharex=True)
+    width = 0.8 / len(tools)
+    for panel, (key, title, log_scale) in zip(axes, (
+            ("x_copy", "time, multiple of cat copying the input (log)", True),
+            ("out_in", "size, output bytes / input bytes (log)", True))):
+        for index, tool in enumerate(tools):
+            for position, r in enumerate(rows):
+                t = r["tools"][tool]
+                x = position + (index - (len(tools) - 1) / 2) * width
+                value = t[key]
+                if value is None and key == "x_copy" and t["limit"]:
+                    value = t["limit_x_copy"]   # stopped there: it would have taken longer
+                bad = t["status"] != "ok"
+                if value is None:
+                    panel.text(x, 0.02, t["status"].split(":")[0], rotation=90, ha="center", va="bottom",
+                               fontsize=7, transform=panel.get_xaxis_transform())
+                    continue
+                panel.bar(x, value, width, color=colours.get(tool, "grey"), alpha=0.35 if bad else 1.0,
+                          hatch="///" if bad else None, edgecolor="black" if bad else None, linewidth=0.3,
+                          label=tool if tool not in panel.get_legend_handles_labels()[1] else None)
+                if bad:
+                    panel.text(x, value, t["status"].split(":")[0], rotation=90, ha="center", va="bottom", fontsize=7)
+        if log_scale:
+            panel.set_yscale("log")
+            plain = matplotlib.ticker.FuncFormatter(lambda value, _: "%g" % value)
+            panel.yaxis.set_major_locator(matplotlib.ticker.LogLocator(subs=(1.0, 2.0, 5.0)))
+            panel.yaxis.set_major_formatter(plain)
+            panel.yaxis.set_minor_formatter(matplotlib.ticker.NullFormatter())
+        panel.set_title(title, fontsize=10)
+        panel.grid(axis="y", which="major", linewidth=0.4, alpha=0.5)
+        panel.axhline(1.0, color="black", linewidth=0.6)
+    axes[0].legend(fontsize=8, loc="upper left", ncol=len(tools))
+    axes[1].set_xticks(range(len(rows)))
+    axes[1].set_xticklabels(["%s\n%s\n%s" % (r["letter"], results[r["letter"]]["info"]["title"].split(",")[0], r["doc"])
+                             for r in rows], fontsize=8)
+    figure.suptitle("tessconv %s against %s, the short documents\nhatched: output not valid, or run stopped"
+                    % (commit or "?", " and ".join(peers)), fontsize=9)
+    figure.tight_layout()
+    figure.savefig(path, dpi=80)
+    plt.close(figure)
+    log("   chart: %s" % os.path.relpath(path, REPO))
 
 
 if __name__ == "__main__":
