@@ -149,7 +149,7 @@ if [ ! -f "$prefix/lib/liblzma.a" ]; then
    ./configure -q --host=$host CC=$host-gcc-posix --prefix="$prefix" --disable-shared \
      --disable-xz --disable-xzdec --disable-lzmadec --disable-lzmainfo --disable-lzma-links \
      --disable-scripts --disable-doc --disable-nls >/dev/null &&
-   make -s -j "$jobs" -C src/liblzma &&
+   make -s -j "$jobs" -C src/liblzma >/dev/null &&
    make -s -C src/liblzma install >/dev/null)
 fi
 if [ ! -f "$prefix/lib/libnettle.a" ]; then

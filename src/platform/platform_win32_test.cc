@@ -268,11 +268,12 @@ TEST_F(Win32Folder, LibtiffOpensUnicodeNames) {
   EXPECT_EQ(open_tiff(folder_ + "missing.tif", "r"), nullptr);
 }
 
-// Runs tessconv.exe (beside this program) with `arguments`, standard output to `out`.
+// Runs tessconv.exe (TESSCONV_EXE_FROM_TEST from this program's folder) with `arguments`,
+// standard output and standard error to `out`.
 DWORD run_tessconv(const std::wstring& arguments, const fs::path& out) {
   wchar_t self[MAX_PATH + 1];
   GetModuleFileNameW(nullptr, self, MAX_PATH + 1);
-  const fs::path exe = fs::path(self).parent_path() / TESSCONV_EXE_NAME;
+  const fs::path exe = (fs::path(self).parent_path() / TESSCONV_EXE_FROM_TEST).lexically_normal();
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   const HANDLE output = CreateFileW(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -308,7 +309,7 @@ TEST_F(Win32Folder, TessconvConvertsUnicodeNamesAndLogsInCrLf) {
   // Slashes in -dd: accepted as separators.
   std::wstring dest = (root_ / L"out").wstring() + L"/";
   const std::wstring arguments = L"-sd \"" + source.wstring() + L"\" -dd \"" + dest +
-                                 L"\" -logf \"" + log.wstring() + L"\" -logm 0";
+                                 L"\" -logf \"" + log.wstring() + L"\" -logm overwrite";
   ASSERT_EQ(run_tessconv(arguments, root_ / L"stdout.txt"), 0u);
   const std::string out = read(utf8((root_ / L"stdout.txt").wstring()));
   EXPECT_NE(out.find("Building complete successful!"), std::string::npos) << out;

@@ -1,6 +1,7 @@
 # Fails unless every DLL that EXE imports is one of Windows's own: tessconv.exe must run as one
 # file, without a libstdc++, libwinpthread or zlib DLL beside it.
 # cmake -DOBJDUMP=<x86_64-w64-mingw32-objdump> -DEXE=<tessconv.exe> -P check_imports.cmake
+cmake_minimum_required(VERSION 3.20)
 set(system_dlls kernel32.dll msvcrt.dll user32.dll advapi32.dll shell32.dll ole32.dll
     bcrypt.dll ntdll.dll ws2_32.dll)
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
