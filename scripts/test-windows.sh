@@ -54,7 +54,7 @@ add_deb_src() {
   [ -s "$out.list" ] || rm -f "$out.list"
 }
 
-echo "== packages and sources"
+echo "== packages and sources (${SECONDS}s)"
 have_sources=1
 apt-cache showsrc tiff 2>/dev/null | grep -q '^Package: tiff' || have_sources=0
 if [ "${#missing[@]}" -gt 0 ] || [ "$have_sources" -eq 0 ]; then
@@ -101,9 +101,11 @@ source_version() {
 }
 # When a mirror lacks that version's files, the newest other one it has.
 fetch_source() {
-  local pkg=$1 version
+  local pkg=$1 version tried=" "
   for version in $(source_version "$pkg") \
                  $(apt-cache showsrc "$pkg" | awk '/^Version:/ { print $2 }' | sort -r -V); do
+    case "$tried" in *" $version "*) continue ;; esac
+    tried="$tried$version "
     if apt-get source -q --download-only "$pkg=$version"; then
       dpkg-source -x --no-check "$pkg"_"${version#*:}".dsc >/dev/null
       return 0
@@ -123,7 +125,7 @@ cross_cmake=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix
              -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
              -DTESSCONV_WINDOWS_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF)
 
-echo "== static libraries for $host"
+echo "== static libraries for $host (${SECONDS}s)"
 if [ ! -f "$prefix/lib/libz.a" ]; then
   mkdir -p "$prefix/include" "$prefix/lib"
   cp /usr/$host/include/zlib.h /usr/$host/include/zconf.h "$prefix/include/"
@@ -172,7 +174,7 @@ if [ ! -f "$prefix/lib/libtiff.a" ]; then
   cmake --install "$deps/build/tiff/libtiff" >/dev/null
 fi
 
-echo "== Linux build to compare with"
+echo "== Linux build to compare with (${SECONDS}s)"
 linux_bin="${TESSCONV_LINUX_BIN:-$root/build/tessconv}"
 if [ ! -x "$linux_bin" ]; then
   ./scripts/install-deps.sh
@@ -181,7 +183,7 @@ if [ ! -x "$linux_bin" ]; then
   linux_bin="$root/build/tessconv"
 fi
 
-echo "== tessconv.exe and its tests"
+echo "== tessconv.exe and its tests (${SECONDS}s)"
 wait "$wineboot_pid" || true
 if [ "$(cat "$deps/wineboot.status" 2>/dev/null)" != "0" ]; then
   echo "test-windows: wineboot failed:" >&2
@@ -198,4 +200,4 @@ cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSCON
   -DTESSCONV_LINUX_BIN="$linux_bin" "${launcher[@]}"
 cmake --build build-windows -j "$jobs"
 ctest --test-dir build-windows --output-on-failure -j "$jobs"
-echo "tessconv.exe: $root/build-windows/tessconv.exe"
+echo "tessconv.exe: $root/build-windows/tessconv.exe (${SECONDS}s)"
