@@ -50,8 +50,7 @@ void Reporter::status(const char* format, ...) {
 
 void Reporter::progress(const std::string& text) {
   if (!status_shown_) return;
-  platform::write_console(console_, text);
-  platform::write_console(console_, "\r");
+  platform::write_console(console_, text + "\r");
 }
 
 void Reporter::warn(const char* format, ...) {
