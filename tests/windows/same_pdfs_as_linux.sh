@@ -5,6 +5,7 @@
 # aside. Exit status 77 (skipped) when there is no corpus.
 #   same_pdfs_as_linux.sh <tessconv.exe> <Linux tessconv> <corpus folder>
 set -euo pipefail
+trap 'echo "same_pdfs_as_linux: failed with status $?: $BASH_COMMAND" >&2' ERR
 exe=$1
 linux=$2
 corpus=$3
@@ -19,14 +20,14 @@ if [ ! -x "$linux" ]; then
 fi
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'tail -n 3 "$work/windows.err" "$work/windows.out" >&2 2>/dev/null; rm -rf "$work"' EXIT
 mkdir "$work/linux" "$work/windows"
 
 # The corpus is read in place: it may be read-only, and so would be copies of it under wine.
 "$linux" -sd "$corpus" -dd "$work/linux" -mtif all -ps auto >"$work/linux.out" 2>"$work/linux.err"
 # Windows paths with a drive letter, as a Windows user gives them.
 wine "$exe" -sd "$(winepath -w "$corpus")" -dd "$(winepath -w "$work/windows")" -mtif all -ps auto \
-  >"$work/windows.out" 2>"$work/windows.err"
+  </dev/null >"$work/windows.out" 2>"$work/windows.err"
 
 # The identifiers and dates take the same number of bytes in both files (the same time zone),
 # so nothing else moves.
