@@ -26,24 +26,30 @@ function(tessconv_include_root target scope)
 endfunction()
 
 # The sources of a layer folder: every *.cc but the tests (*_test.cc) and the sources named in
-# EXCLUDE. Sets <out>_SOURCES and <out>_TESTS in the caller.
+# EXCLUDE, and its tests but those named in EXCLUDE_TESTS. Sets <out>_SOURCES and <out>_TESTS in
+# the caller.
 macro(tessconv_folder_sources out)
-  cmake_parse_arguments(FS "" "" "EXCLUDE" ${ARGN})
+  cmake_parse_arguments(FS "" "" "EXCLUDE;EXCLUDE_TESTS" ${ARGN})
   file(GLOB ${out}_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
   file(GLOB ${out}_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cc)
   list(FILTER ${out}_SOURCES EXCLUDE REGEX "_test\\.cc$")
   foreach(ex ${FS_EXCLUDE})
     list(FILTER ${out}_SOURCES EXCLUDE REGEX "/${ex}$")
   endforeach()
+  foreach(ex ${FS_EXCLUDE_TESTS})
+    list(FILTER ${out}_TESTS EXCLUDE REGEX "/${ex}$")
+  endforeach()
 endmacro()
 
-# tessconv_layer(<folder> [SOURCES <files>] [EXCLUDE <files>] [PUBLIC <targets>]
-#                [PRIVATE <targets>] [TEST_DEPS <targets>])
+# tessconv_layer(<folder> [SOURCES <files>] [EXCLUDE <files>] [EXCLUDE_TESTS <files>]
+#                [PUBLIC <targets>] [PRIVATE <targets>] [TEST_DEPS <targets>])
 # The library tessconv_<folder> of the folder's sources (every *.cc but the tests, or SOURCES),
 # and the test program <folder>_test of its *_test.cc, which links the library and TEST_DEPS.
+# The Windows build makes no such test program: the layers' tests read PDFs back with qpdf and
+# use POSIX processes and files (see tests/windows for what runs there).
 function(tessconv_layer folder)
-  cmake_parse_arguments(ARG "" "" "SOURCES;EXCLUDE;PUBLIC;PRIVATE;TEST_DEPS" ${ARGN})
-  tessconv_folder_sources(layer EXCLUDE ${ARG_EXCLUDE})
+  cmake_parse_arguments(ARG "" "" "SOURCES;EXCLUDE;EXCLUDE_TESTS;PUBLIC;PRIVATE;TEST_DEPS" ${ARGN})
+  tessconv_folder_sources(layer EXCLUDE ${ARG_EXCLUDE} EXCLUDE_TESTS ${ARG_EXCLUDE_TESTS})
   if(ARG_SOURCES)
     set(layer_SOURCES ${ARG_SOURCES})
   endif()
@@ -63,7 +69,7 @@ function(tessconv_layer folder)
     tessconv_include_root(${name} INTERFACE ${folder})
     target_link_libraries(${name} INTERFACE ${ARG_PUBLIC} ${ARG_PRIVATE})
   endif()
-  if(TESSCONV_TESTS AND layer_TESTS)
+  if(TESSCONV_TESTS AND layer_TESTS AND NOT WIN32)
     tessconv_test(${folder}_test SOURCES ${layer_TESTS} DEPS ${name} ${ARG_TEST_DEPS})
   endif()
 endfunction()

@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs the whole test suite:
 #   1. the normal build and every test (ctest);
 #   2. the same suite built with AddressSanitizer + UndefinedBehaviorSanitizer (+ LeakSanitizer);
-#   3. short, bounded fuzz runs when clang is available (fuzz/README.md has the long command).
+#   3. short, bounded fuzz runs when clang is available (fuzz/README.md has the long command);
+#   4. the Windows build, tessconv.exe, and its tests under wine (scripts/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,4 +41,9 @@ fi
 if [ -x scripts/fuzz.sh ] && [ "${TESSCONV_SKIP_FUZZ:-0}" != "1" ]; then
   echo "== bounded fuzz runs"
   ./scripts/fuzz.sh "${TESSCONV_FUZZ_SECONDS:-60}"
+fi
+
+if [ "${TESSCONV_SKIP_WINDOWS:-0}" != "1" ]; then
+  echo "== Windows build and test under wine"
+  ./scripts/test-windows.sh
 fi

@@ -13,8 +13,10 @@ HelperThread* HelperThread::get() {
   static HelperThread* const helper = []() -> HelperThread* {
     if (std::thread::hardware_concurrency() < 2) return nullptr;
     try {
-      static HelperThread instance;
-      return &instance;
+      // Never destroyed: the helper serves until the process ends. Stopping it during exit
+      // would run its thread-local destructors (the kept compressors) while the C runtime is
+      // being torn down, which crashes the Windows build (mingw-w64's winpthreads) now and then.
+      return new HelperThread;
     } catch (const std::system_error&) {
       return nullptr;  // no thread to be had: everything stays on the calling thread
     }

@@ -1,13 +1,13 @@
 #include "base/large_buffers.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <mutex>
 #include <new>
 #include <vector>
+
+#include "platform/platform.h"
 
 // Under AddressSanitizer the buffers come from operator new, so that it sees every byte past
 // their end.
@@ -66,7 +66,9 @@ class Pool {
     if (found.at == nullptr) return map_block(size);
     // Cut to the size asked for: a block is given back with the size it was taken with, and
     // unmapped whole.
-    if (found.size > size) munmap(static_cast<char*>(found.at) + size, found.size - size);
+    if (found.size > size) {
+      platform::unmap_memory(static_cast<char*>(found.at) + size, found.size - size);
+    }
     return found.at;
   }
 
@@ -84,23 +86,15 @@ class Pool {
       });
       if (smallest->size < size) std::swap(*smallest, unmap);
     }
-    munmap(unmap.at, unmap.size);
+    platform::unmap_memory(unmap.at, unmap.size);
   }
 
  private:
-  // A fresh mapping of `size` bytes (a multiple of kHugePage) at a kHugePage boundary.
+  // A fresh mapping of `size` bytes (a multiple of kHugePage), at a kHugePage boundary where
+  // the system allows huge pages.
   static void* map_block(std::size_t size) {
-    void* mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = start + size + kHugePage;
-    if (aligned > start) munmap(mapped, aligned - start);
-    if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
-    void* at = reinterpret_cast<void*>(aligned);
-    // Only a hint: without huge pages the block is mapped page by page, as malloc's would be.
-    madvise(at, size, MADV_HUGEPAGE);
+    void* at = platform::map_memory(size);
+    if (at == nullptr) throw std::bad_alloc();
     return at;
   }
 

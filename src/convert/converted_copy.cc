@@ -11,7 +11,7 @@ namespace tessconv {
 std::optional<std::int32_t> accepted_copy_pages(platform::Platform& os,
                                                 const std::string& copy_path,
                                                 std::int32_t source_pages) {
-  std::FILE* file = std::fopen(copy_path.c_str(), "r");
+  std::FILE* file = platform::open_file(copy_path, "r");
   if (file == nullptr) return std::nullopt;
   // A copy that libtiff cannot read counts no page and is never taken.
   const std::optional<TiffPageCount> copy = count_tiff_pages(os, copy_path);

@@ -23,11 +23,11 @@ constexpr std::size_t kMessageMax = 511;
 // for a writer, and the run with it.
 bool destination_readable(const std::string& dest_path) {
   std::error_code ec;
-  const auto type = std::filesystem::status(dest_path, ec).type();
+  const auto type = std::filesystem::status(platform::file_system_path(dest_path), ec).type();
   if (type == std::filesystem::file_type::fifo || type == std::filesystem::file_type::socket ||
       type == std::filesystem::file_type::block || type == std::filesystem::file_type::character)
     return true;
-  std::FILE* f = std::fopen(dest_path.c_str(), "r");
+  std::FILE* f = platform::open_file(dest_path, "r");
   if (f == nullptr) return false;
   std::fclose(f);
   return true;

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace tessconv {
 namespace {
 
@@ -27,10 +29,7 @@ std::string format_text(const char* format, va_list args) {
 
 }  // namespace
 
-void Reporter::write_console(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), console_);
-  std::fflush(console_);
-}
+void Reporter::write_console(const std::string& text) { platform::write_console(console_, text); }
 
 void Reporter::print(const char* format, ...) {
   va_list args;
@@ -51,9 +50,7 @@ void Reporter::status(const char* format, ...) {
 
 void Reporter::progress(const std::string& text) {
   if (!status_shown_) return;
-  std::fwrite(text.data(), 1, text.size(), console_);
-  std::fputs("\r", console_);
-  std::fflush(console_);
+  platform::write_console(console_, text + "\r");
 }
 
 void Reporter::warn(const char* format, ...) {
@@ -61,14 +58,13 @@ void Reporter::warn(const char* format, ...) {
   va_start(args, format);
   const std::string text = "tessconv: " + format_text(format, args) + "\n";
   va_end(args);
-  std::fwrite(text.data(), 1, text.size(), warnings_);
-  std::fflush(warnings_);
+  platform::write_console(warnings_, text);
 }
 
 bool Reporter::open_log(const std::string& path, LogMode mode) {
   close_log();
   // Text mode: "\n" reaches the file as the platform's line end (as is on POSIX).
-  log_ = std::fopen(path.c_str(), mode == LogMode::overwrite ? "w+" : "a+");
+  log_ = platform::open_file(path, mode == LogMode::overwrite ? "w+" : "a+");
   if (log_ == nullptr) {
     print("\nError:\nDestination log file open failed. (file name invalid? or file already "
           "opened?)\n");

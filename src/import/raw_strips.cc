@@ -1,8 +1,9 @@
 #include "import/raw_strips.h"
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 
 #include "base/helper_thread.h"
 #include "import/page_color.h"
@@ -128,30 +129,42 @@ bool PageStrips::read_and_walk(TiffFile& file, const TiffPageInfo& info, std::ui
                                const std::function<bool(std::uint32_t)>& walk) {
   if (!plan(file, info, count)) return false;
   if (!one_span_) return read_each(file) && walk_every_strip(*this, walk);
-  // The bytes read so far, with kOver set once the reading has ended (then that is all there
-  // is). A walk waiting for its strip sleeps until the next piece is in.
-  constexpr std::uint64_t kOver = std::uint64_t{1} << 63;
-  std::atomic<std::uint64_t> in{0};
+  // The bytes read so far, and whether the reading has ended (then that is all there is). A
+  // walk waiting for its strip sleeps until the next piece is in. A mutex and a condition
+  // variable rather than std::atomic's wait: the Windows build's C++ runtime (mingw-w64's
+  // libstdc++ 12, without a futex) can miss an atomic's wake-up and hang the page for good.
+  struct Progress {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint64_t in = 0;
+    bool over = false;
+  } progress;
   bool read_ok = false;
   const auto read_here = [&] {
     struct Over {
-      std::atomic<std::uint64_t>* in;
+      Progress* progress;
       ~Over() {
-        in->fetch_or(kOver, std::memory_order_release);
-        in->notify_all();
+        {
+          const std::lock_guard<std::mutex> lock(progress->mutex);
+          progress->over = true;
+        }
+        progress->changed.notify_all();
       }
-    } mark_over{&in};
+    } mark_over{&progress};
     read_ok = read_span(file, [&](std::size_t done) {
-      in.store(done, std::memory_order_release);
-      in.notify_all();
+      {
+        const std::lock_guard<std::mutex> lock(progress.mutex);
+        progress.in = done;
+      }
+      progress.changed.notify_all();
     });
   };
   const auto walk_when_in = [&](std::uint32_t s) {
     const std::uint64_t end = start_[s] + size_[s];
-    for (std::uint64_t now = in.load(std::memory_order_acquire); (now & ~kOver) < end;
-         now = in.load(std::memory_order_acquire)) {
-      if (now & kOver) return false;  // never to come
-      in.wait(now, std::memory_order_acquire);
+    {
+      std::unique_lock<std::mutex> lock(progress.mutex);
+      progress.changed.wait(lock, [&] { return progress.in >= end || progress.over; });
+      if (progress.in < end) return false;  // never to come
     }
     return walk(s);
   };

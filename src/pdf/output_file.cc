@@ -19,7 +19,7 @@ constexpr std::size_t kBufferSize = 256 * 1024;
 // is not, `problem` says why.
 bool destination_replaceable(const std::string& dest_path, std::string* problem) {
   std::error_code ec;
-  const auto status = std::filesystem::status(dest_path, ec);
+  const auto status = std::filesystem::status(platform::file_system_path(dest_path), ec);
   if (status.type() == std::filesystem::file_type::not_found) return true;
   if (ec) {
     *problem = ec.message();

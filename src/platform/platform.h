@@ -3,8 +3,13 @@
 // The converter never calls the operating system for these directly: the run takes the platform
 // once, from platform::current(), and hands it as a Platform& to everything that needs it (the
 // source walk, the document and its output file, the page loader, the copier). In a normal run
-// it is the POSIX implementation; tests pass, or install, a FakePlatform (fake_platform.h) to
-// control folders, time and disk space.
+// it is the build's own implementation (platform_posix.cc or platform_win32.cc, chosen by
+// CMake); tests pass, or install, a FakePlatform (fake_platform.h) to control folders, time and
+// disk space. The free functions at the end (opening files by name, the console, memory, the
+// program's arguments) have no fake: they are what the converter uses in place of the C and C++
+// libraries' own, whose narrow names go through the ANSI code page on Windows.
+//
+// Every path and text crossing this interface is UTF-8 (on POSIX: bytes as given).
 //
 // POSIX behaviour (settled):
 //  - paths use "/" as separator;
@@ -14,13 +19,29 @@
 //  - the application-data folder is $XDG_DATA_HOME when it is an absolute path, else
 //    $HOME/.local/share, created with mode 0700 when missing;
 //  - free disk space is every free byte of the volume (statvfs f_bfree * f_frsize).
+//
+// Windows behaviour:
+//  - "\\" is the separator, and "/" is accepted as one too; drive letters and UNC paths are
+//    plain paths;
+//  - a folder listing (FindFirstFileW/FindNextFileW) comes in the order the file system hands
+//    it out; hidden and system entries carry their attributes;
+//  - the application-data folder is the user's roaming AppData folder (SHGetKnownFolderPath),
+//    created when missing;
+//  - file names reach the system as UTF-16, converted from the UTF-8 given here;
+//  - free disk space is every free byte of the volume (GetDiskFreeSpaceExW);
+//  - an interruption (Ctrl-C, Ctrl-Break, the console closing) removes the registered temporary
+//    files as SIGINT does on POSIX.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
+
+struct tiff;  // libtiff's TIFF
 
 namespace tessconv::platform {
 
@@ -62,15 +83,17 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // The path separator, "/" on POSIX.
+  // The path separator, "/" on POSIX, "\\" on Windows.
   virtual char separator() const = 0;
   // True for every byte that separates path components: the separator itself, and on Windows
   // also "/", which its file services accept as well.
   virtual bool is_separator(char c) const { return c == separator(); }
 
-  // Lists every entry of `folder` (which ends in the separator), "." and ".." excluded, in
-  // ascending byte order of their names. False when the folder is missing, is no folder or
-  // cannot be read; an empty folder gives true and no entry.
+  // Lists every entry of `folder` (which ends in the separator), "." and ".." excluded: on
+  // POSIX in ascending byte order of their names, on Windows in the order the directory search
+  // returns them. False when the folder is missing, is no folder or cannot be read; an empty
+  // folder gives true and no entry on POSIX (on Windows the search of any folder but a drive's
+  // root finds "." first, and a search that finds nothing at all fails).
   virtual bool list_folder(const std::string& folder, std::vector<FolderEntry>* entries) = 0;
 
   virtual LocalTime local_time() = 0;
@@ -147,8 +170,64 @@ void keep_running_when_output_closes();
 // files (see remember_temp_file).
 void keep_interrupts_from_this_thread();
 
-// Fills `data` with bytes from the system's random source (getrandom); should that fail, with
-// bytes mixed from the clock, the process id and a counter, which still differ between files.
+// Fills `data` with bytes from the system's random source (getrandom, BCryptGenRandom); should
+// that fail, with bytes mixed from the clock, the process id and a counter, which still differ
+// between files.
 void fill_random(void* data, std::size_t size);
+
+// The program's arguments, argv[0] included, as UTF-8: on POSIX the bytes of `argv`; on Windows
+// the process's UTF-16 command line as the C runtime splits it for wmain, since the narrow `argv`
+// has lost every character outside the ANSI code page.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// Writes `text` to `stream` (standard output or standard error) and flushes it. On a Windows
+// console the UTF-8 text is written as UTF-16 (WriteConsoleW), which shows every character
+// whatever the console's code page; a stream that is redirected, and every stream on POSIX,
+// receives its bytes (through the stream's own mode: a Windows text stream ends lines in CR LF).
+void write_console(std::FILE* stream, std::string_view text);
+
+// std::fopen with a UTF-8 name; on Windows text mode ("w+", "a+" without "b") writes "\n" as
+// CR LF.
+std::FILE* open_file(const std::string& path, const char* mode);
+
+// libtiff's TIFFOpen with a UTF-8 name and libtiff's mode letters. On Windows the file is opened
+// by its UTF-16 name and shared for deletion too, so that an interruption can remove a
+// temporary copy libtiff is still writing.
+::tiff* open_tiff(const std::string& path, const char* mode);
+
+// The std::filesystem path for a UTF-8 path (std::filesystem takes a narrow string in the ANSI
+// code page on Windows).
+std::filesystem::path file_system_path(const std::string& path);
+
+// A file opened for reading by name, read at given offsets without a file position of its own.
+class ReadOnlyFile {
+ public:
+  ReadOnlyFile() = default;
+  ~ReadOnlyFile() { close(); }
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+  // False when `path` cannot be opened; an open file is closed first.
+  bool open(const std::string& path);
+  void close();
+  bool is_open() const { return handle_ != kClosed; }
+  // The file's size when it was opened (0 when unknown).
+  std::uint64_t size() const { return size_; }
+  // Reads up to `size` bytes at `offset` into `out`: the number read (short only at the end of
+  // the file), or -1 on an error.
+  std::int64_t read_at(std::uint64_t offset, void* out, std::size_t size) const;
+
+ private:
+  static constexpr std::intptr_t kClosed = -1;
+  std::intptr_t handle_ = kClosed;  // a descriptor on POSIX, a HANDLE on Windows
+  std::uint64_t size_ = 0;
+};
+
+// Memory straight from the system for large buffers: `size` bytes (a multiple of 2 MB), at a
+// 2 MB boundary where the system may back them with huge pages (POSIX). Null when there is none.
+void* map_memory(std::size_t size);
+// Gives back `size` bytes of what map_memory returned: the whole of it (from its start), or its
+// tail (from later on), which then must be given back no more.
+void unmap_memory(void* at, std::size_t size) noexcept;
 
 }  // namespace tessconv::platform

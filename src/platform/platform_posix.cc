@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -17,6 +18,8 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+
+#include <tiffio.h>
 
 #include "platform/platform.h"
 
@@ -338,5 +341,74 @@ void reuse_page_buffers() {
   mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
 #endif
 }
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+void write_console(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+std::FILE* open_file(const std::string& path, const char* mode) {
+  return std::fopen(path.c_str(), mode);
+}
+
+::tiff* open_tiff(const std::string& path, const char* mode) {
+  return TIFFOpen(path.c_str(), mode);
+}
+
+std::filesystem::path file_system_path(const std::string& path) {
+  return std::filesystem::path(path);
+}
+
+bool ReadOnlyFile::open(const std::string& path) {
+  close();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  handle_ = fd;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) size_ = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+void ReadOnlyFile::close() {
+  if (handle_ != kClosed) ::close(static_cast<int>(handle_));
+  handle_ = kClosed;
+  size_ = 0;
+}
+
+std::int64_t ReadOnlyFile::read_at(std::uint64_t offset, void* out, std::size_t size) const {
+  auto* bytes = static_cast<std::uint8_t*>(out);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n =
+        ::pread(static_cast<int>(handle_), bytes + got, size - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;  // the end of the file
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(got);
+}
+
+void* map_memory(std::size_t size) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  void* mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t end = start + size + kHugePage;
+  if (aligned > start) munmap(mapped, aligned - start);
+  if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
+  void* at = reinterpret_cast<void*>(aligned);
+  // Only a hint: without huge pages the block is mapped page by page, as malloc's would be.
+  madvise(at, size, MADV_HUGEPAGE);
+  return at;
+}
+
+void unmap_memory(void* at, std::size_t size) noexcept { munmap(at, size); }
 
 }  // namespace tessconv::platform

@@ -26,7 +26,7 @@ long long share_copied(int pages_copied, std::int32_t page_count) {
 // counted as a page and read back incomplete. Every directory after the first `keep` ones is
 // unlinked, so the copy reads as exactly the pages that were finished.
 void drop_unfinished_pages(const std::string& copy_path, int keep) {
-  TIFF* copy = TIFFOpen(copy_path.c_str(), "r+");
+  TIFF* copy = platform::open_tiff(copy_path, "r+");
   if (copy == nullptr) return;
   tdir_t directories = TIFFNumberOfDirectories(copy);
   while (directories > static_cast<tdir_t>(keep) && TIFFUnlinkDirectory(copy, directories)) {
@@ -65,14 +65,14 @@ std::optional<TiffPageCount> count_tiff_pages(platform::Platform& os, const std:
 
 ::tiff* open_source_tiff(platform::Platform& os, const std::string& path) {
   if (!os.is_regular_file(path)) return nullptr;
-  return TIFFOpen(path.c_str(), kSourceMode);
+  return platform::open_tiff(path, kSourceMode);
 }
 
 Extraction extract_tiff_pages(platform::Platform& os, PageCopier& copier,
                               const std::string& source_path, const std::string& copy_path,
                               std::int32_t source_pages, const ExtractionProgress& progress) {
   silence_libtiff();
-  TIFF* copy = TIFFOpen(copy_path.c_str(), "w");
+  TIFF* copy = platform::open_tiff(copy_path, "w");
   if (copy == nullptr) return Extraction::copy_not_created;
   TIFF* source = open_source_tiff(os, source_path);
   if (source == nullptr) {

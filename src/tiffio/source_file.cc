@@ -1,11 +1,6 @@
 #include "tiffio/source_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -33,16 +28,13 @@ SourceFile::~SourceFile() { close(); }
 
 bool SourceFile::open(const std::string& path) {
   close();
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return false;
-  struct stat st {};
-  if (::fstat(fd_, &st) == 0 && st.st_size > 0) size_ = static_cast<std::uint64_t>(st.st_size);
+  if (!file_.open(path)) return false;
+  size_ = file_.size();
   return true;
 }
 
 void SourceFile::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  file_.close();
   size_ = 0;
   pos_ = 0;
   buffer_.clear();
@@ -51,22 +43,16 @@ void SourceFile::close() {
 }
 
 TIFF* SourceFile::open_tiff(const char* name, const char* mode, TIFFOpenOptions* options) {
-  if (fd_ < 0) return nullptr;
+  if (!file_.is_open()) return nullptr;
   return TIFFClientOpenExt(name, mode, this, read_proc, write_proc, seek_proc, close_proc,
                            size_proc, map_proc, unmap_proc, options);
 }
 
 bool SourceFile::read_at(std::uint64_t at, std::uint8_t* out, std::size_t size,
                          std::size_t* got) const {
-  *got = 0;
-  while (*got < size) {
-    const ssize_t n = ::pread(fd_, out + *got, size - *got, static_cast<off_t>(at + *got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;  // the end of the file
-    *got += static_cast<std::size_t>(n);
-  }
-  return true;
+  const std::int64_t n = file_.read_at(at, out, size);
+  *got = n > 0 ? static_cast<std::size_t>(n) : 0;
+  return n >= 0;
 }
 
 tmsize_t SourceFile::read(void* buf, tmsize_t size) {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace tessconv::tiffio {
 
 class SourceFile {
@@ -29,7 +31,7 @@ class SourceFile {
   // Opens `path` for reading; false when it cannot be opened.
   bool open(const std::string& path);
   void close();
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return file_.is_open(); }
 
   // Hands the open file to libtiff (TIFFClientOpenExt with this object's procedures; `options`
   // may be null). The TIFF must be closed before this object is closed or destroyed.
@@ -43,7 +45,7 @@ class SourceFile {
  private:
   bool read_at(std::uint64_t at, std::uint8_t* out, std::size_t size, std::size_t* got) const;
 
-  int fd_ = -1;
+  platform::ReadOnlyFile file_;
   std::uint64_t size_ = 0;
   std::uint64_t pos_ = 0;
   std::vector<std::uint8_t> buffer_;

@@ -1,0 +1,510 @@
+// Win32 implementation of the platform services. Every name reaches the system as UTF-16 through
+// the W functions: the A functions, and the C runtime's narrow names, would go through the ANSI
+// code page and lose every character outside it.
+#include <windows.h>
+#include <bcrypt.h>
+#include <fcntl.h>
+#include <io.h>
+#include <initguid.h>  // FOLDERID_RoamingAppData is defined here, not imported
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include <tiffio.h>
+
+#include "platform/platform.h"
+
+// The C runtime's own splitting of the UTF-16 command line, the one wmain receives (msvcrt.dll).
+extern "C" {
+struct tessconv_startupinfo {
+  int new_mode;
+};
+__declspec(dllimport) int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env,
+                                         int expand_wildcards, tessconv_startupinfo* info);
+}
+
+namespace tessconv::platform {
+namespace {
+
+std::wstring widen(std::string_view text) {
+  if (text.empty()) return std::wstring();
+  const int size = static_cast<int>(text.size());
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), n);
+  return wide;
+}
+
+std::string narrow(const wchar_t* text, std::size_t length) {
+  if (length == 0) return std::string();
+  const int size = static_cast<int>(length);
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text, size, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, size, utf8.data(), n, nullptr, nullptr);
+  return utf8;
+}
+
+std::string narrow(const wchar_t* text) { return narrow(text, std::wcslen(text)); }
+
+bool is_path_separator(char c) { return c == '\\' || c == '/'; }
+
+// The folder part of `path`, with its separator; ".\\" when it has none.
+std::string folder_of(const std::string& path) {
+  std::size_t end = path.size();
+  while (end > 0 && !is_path_separator(path[end - 1])) --end;
+  return end == 0 ? std::string(".\\") : path.substr(0, end);
+}
+
+// The errno that stands for the system's last error, for callers that report strerror.
+int errno_from_last_error() {
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+      return EINVAL;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    default:
+      return EIO;
+  }
+}
+
+// What every file of ours is opened with: other programs may read and write it, and a file may
+// be deleted while it is open (an interruption removes temporary files the run still holds).
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Temporary files to remove when the process is interrupted. Windows runs the console's control
+// handler on a thread of its own, while the run goes on: the lock makes creating or removing a
+// temporary file and changing its registration one step for the handler, which takes the lock
+// and keeps it until the process has ended. Fixed storage, so that the handler allocates nothing.
+constexpr int kTempSlots = 16;
+constexpr std::size_t kTempPathMax = 4096;
+wchar_t temp_slots[kTempSlots][kTempPathMax];
+std::atomic<bool> temp_used[kTempSlots];
+
+class TempFileLock {
+ public:
+  TempFileLock() { InitializeCriticalSection(&section_); }
+  void lock() { EnterCriticalSection(&section_); }
+  void unlock() { LeaveCriticalSection(&section_); }
+
+ private:
+  CRITICAL_SECTION section_;  // re-entrant: registration runs inside the creating calls
+};
+
+TempFileLock& temp_file_lock() {
+  static TempFileLock instance;
+  return instance;
+}
+
+using InterruptsHeld = std::lock_guard<TempFileLock>;
+
+BOOL WINAPI remove_temp_files_on_interrupt(DWORD) {
+  temp_file_lock().lock();  // never released: the process ends with the default handler
+  for (int i = 0; i < kTempSlots; ++i) {
+    if (temp_used[i].load()) DeleteFileW(temp_slots[i]);
+  }
+  return FALSE;  // the next handler, the system's, ends the process as Ctrl-C always does
+}
+
+void install_interrupt_cleanup() {
+  static std::once_flag once;
+  std::call_once(once, [] { SetConsoleCtrlHandler(remove_temp_files_on_interrupt, TRUE); });
+}
+
+// Opens `path` for its attributes only (a folder too), without keeping anyone out of it.
+HANDLE open_for_attributes(const std::string& path) {
+  return CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+std::int64_t filetime_ns(std::uint64_t ticks) {
+  return static_cast<std::int64_t>(ticks) * 100;  // FILETIME counts 100 ns
+}
+
+class Win32Platform final : public Platform {
+ public:
+  char separator() const override { return '\\'; }
+  bool is_separator(char c) const override { return is_path_separator(c); }
+
+  bool list_folder(const std::string& folder, std::vector<FolderEntry>* entries) override {
+    entries->clear();
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(widen(folder + "*.*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    do {
+      const std::string name = narrow(found.cFileName);
+      if (name == "." || name == "..") continue;
+      FolderEntry e;
+      e.name = name;
+      const DWORD attributes = found.dwFileAttributes;
+      e.hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+      e.system = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0;
+      e.directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      e.regular = !e.directory && (attributes & FILE_ATTRIBUTE_DEVICE) == 0;
+      entries->push_back(std::move(e));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return true;
+  }
+
+  LocalTime local_time() override {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    TIME_ZONE_INFORMATION zone;
+    const DWORD which = GetTimeZoneInformation(&zone);
+    LONG bias = zone.Bias;  // minutes west of UTC
+    if (which == TIME_ZONE_ID_STANDARD) bias += zone.StandardBias;
+    if (which == TIME_ZONE_ID_DAYLIGHT) bias += zone.DaylightBias;
+    if (which == TIME_ZONE_ID_INVALID) bias = 0;
+    return LocalTime{now.wYear,   now.wMonth,  now.wDay,         now.wHour,
+                     now.wMinute, now.wSecond, static_cast<int>(-bias)};
+  }
+
+  bool is_regular_file(const std::string& path) override {
+    FileStamp stamp;
+    return regular_file_stamp(path, &stamp);
+  }
+
+  // A regular file is one on a disk (not a device such as NUL or CON, not a pipe) that is no
+  // folder.
+  bool regular_file_stamp(const std::string& path, FileStamp* stamp) override {
+    const HANDLE file = open_for_attributes(path);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    FILE_BASIC_INFO basic;
+    const bool regular = GetFileType(file) == FILE_TYPE_DISK &&
+                         GetFileInformationByHandle(file, &info) &&
+                         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    const bool have_basic =
+        regular && GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic);
+    CloseHandle(file);
+    if (!regular) return false;
+    stamp->device = info.dwVolumeSerialNumber;
+    stamp->inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    stamp->size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    stamp->modified_ns = filetime_ns((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                     info.ftLastWriteTime.dwLowDateTime);
+    stamp->changed_ns = have_basic ? filetime_ns(static_cast<std::uint64_t>(basic.ChangeTime.QuadPart))
+                                   : stamp->modified_ns;
+    return true;
+  }
+
+  bool delete_file(const std::string& path) override {
+    const InterruptsHeld held(temp_file_lock());
+    const bool removed = DeleteFileW(widen(path).c_str()) != 0;
+    forget_temp_file(path);
+    return removed;
+  }
+
+  bool app_data_folder(std::string* folder) override {
+    PWSTR path = nullptr;
+    const HRESULT result =
+        SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_CREATE, nullptr, &path);
+    const bool found = SUCCEEDED(result) && path != nullptr && path[0] != L'\0';
+    if (found) *folder = narrow(path);
+    CoTaskMemFree(path);
+    if (!found) return false;
+    while (folder->size() > 3 && is_path_separator(folder->back())) folder->pop_back();
+    return true;
+  }
+
+  bool free_disk_space(const std::string& path, std::uint64_t* bytes) override {
+    ULARGE_INTEGER free_bytes;
+    if (!GetDiskFreeSpaceExW(widen(folder_of(path)).c_str(), nullptr, nullptr, &free_bytes)) {
+      return false;
+    }
+    *bytes = free_bytes.QuadPart;
+    return true;
+  }
+
+  bool create_unique_file(const std::string& folder, const std::string& name,
+                          std::string* path) override {
+    install_interrupt_cleanup();
+    const InterruptsHeld held(temp_file_lock());
+    const std::size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+    for (int n = 0; n < 10000; ++n) {
+      const std::string candidate =
+          folder + (n == 0 ? name : stem + "-" + std::to_string(n) + ext);
+      const HANDLE file = CreateFileW(widen(candidate).c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        *path = candidate;
+        remember_temp_file(candidate);
+        return true;
+      }
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
+    }
+    return false;
+  }
+
+  std::FILE* create_temp_file(const std::string& dest_path, std::string* temp_path) override {
+    install_interrupt_cleanup();
+    const InterruptsHeld held(temp_file_lock());
+    std::size_t end = dest_path.size();
+    while (end > 0 && !is_path_separator(dest_path[end - 1])) --end;
+    const std::string folder = dest_path.substr(0, end);
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      unsigned char random[6];
+      fill_random(random, sizeof random);
+      std::string candidate = folder + kTempFilePrefix;
+      for (const unsigned char r : random) candidate.push_back(kLetters[r % 62]);
+      const HANDLE file = CreateFileW(widen(candidate).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+        errno = errno_from_last_error();
+        return nullptr;
+      }
+      const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_BINARY);
+      std::FILE* f = fd < 0 ? nullptr : _fdopen(fd, "wb");
+      if (f == nullptr) {
+        if (fd >= 0) {
+          _close(fd);
+        } else {
+          CloseHandle(file);
+        }
+        DeleteFileW(widen(candidate).c_str());
+        errno = EMFILE;
+        return nullptr;
+      }
+      *temp_path = candidate;
+      remember_temp_file(candidate);
+      return f;
+    }
+    errno = EEXIST;
+    return nullptr;
+  }
+
+  bool flush_to_disk(std::FILE* file) override {
+    if (std::fflush(file) != 0) return false;
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    if (FlushFileBuffers(handle)) return true;
+    errno = errno_from_last_error();
+    return false;
+  }
+
+  // MOVEFILE_WRITE_THROUGH: the call returns once the move is on the disk, as the folder's fsync
+  // makes sure on POSIX.
+  bool replace_file(const std::string& from, const std::string& to) override {
+    const InterruptsHeld held(temp_file_lock());
+    if (!MoveFileExW(widen(from).c_str(), widen(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return false;
+    }
+    forget_temp_file(from);
+    return true;
+  }
+
+  void remember_temp_file(const std::string& path) override {
+    install_interrupt_cleanup();
+    const std::wstring wide = widen(path);
+    if (wide.size() >= kTempPathMax) return;
+    const InterruptsHeld held(temp_file_lock());
+    for (int i = 0; i < kTempSlots; ++i) {
+      if (!temp_used[i].load()) {
+        std::memcpy(temp_slots[i], wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+        temp_used[i].store(true);
+        return;
+      }
+    }
+  }
+
+  void forget_temp_file(const std::string& path) override {
+    const std::wstring wide = widen(path);
+    const InterruptsHeld held(temp_file_lock());
+    for (int i = 0; i < kTempSlots; ++i) {
+      if (temp_used[i].load() && wide == temp_slots[i]) {
+        temp_used[i].store(false);
+        return;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+Platform& real_platform() {
+  static Win32Platform instance;
+  return instance;
+}
+
+// Windows has no SIGPIPE: a write to a pipe whose reader has gone fails, and the run goes on.
+void keep_running_when_output_closes() {}
+
+// The console's control handler runs on a thread Windows starts for it, never on ours.
+void keep_interrupts_from_this_thread() {}
+
+void fill_random(void* data, std::size_t size) {
+  auto* out = static_cast<unsigned char*>(data);
+  if (BCryptGenRandom(nullptr, out, static_cast<ULONG>(size), BCRYPT_USE_SYSTEM_PREFERRED_RNG) >= 0) {
+    return;
+  }
+  static std::atomic<std::uint64_t> counter{0};
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  std::uint64_t state = static_cast<std::uint64_t>(now.QuadPart) ^ (GetTickCount64() << 30) ^
+                        (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40) ^ (counter++ << 20);
+  for (std::size_t done = 0; done < size; ++done) {
+    // splitmix64 steps: every byte depends on all of the state.
+    state += 0x9E3779B97F4A7C15ULL;
+    std::uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    out[done] = static_cast<unsigned char>(z ^ (z >> 31));
+  }
+}
+
+// The C runtime's heap needs no tuning for page-sized buffers: the large ones come from
+// map_memory.
+void reuse_page_buffers() {}
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = nullptr;
+  wchar_t** environment = nullptr;
+  tessconv_startupinfo info{0};
+  if (__wgetmainargs(&count, &wide, &environment, 0, &info) < 0 || wide == nullptr) {
+    return std::vector<std::string>(argv, argv + argc);  // the narrow ones, better than none
+  }
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; ++i) arguments.push_back(narrow(wide[i]));
+  return arguments;
+}
+
+void write_console(std::FILE* stream, std::string_view text) {
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode = 0;
+  if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+    return;
+  }
+  std::fflush(stream);  // whatever was written to the stream itself comes first
+  const std::wstring wide = widen(text);
+  std::size_t done = 0;
+  while (done < wide.size()) {
+    // Consoles take limited writes: a few kilobytes at a time.
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
+    DWORD written = 0;
+    if (!WriteConsoleW(handle, wide.data() + done, chunk, &written, nullptr) || written == 0) {
+      return;
+    }
+    done += written;
+  }
+}
+
+std::FILE* open_file(const std::string& path, const char* mode) {
+  return _wfopen(widen(path).c_str(), widen(mode).c_str());
+}
+
+// libtiff's TIFFFdOpen takes the file's HANDLE on Windows, as its TIFFOpenW does after opening
+// the file: the modes are libtiff's ("r" reads, "r+" updates, "w" creates or empties, "a"
+// updates or creates).
+::tiff* open_tiff(const std::string& path, const char* mode) {
+  const bool read_only = mode[0] == 'r' && std::strchr(mode, '+') == nullptr;
+  DWORD disposition = OPEN_EXISTING;
+  if (mode[0] == 'w') disposition = CREATE_ALWAYS;
+  if (mode[0] == 'a') disposition = OPEN_ALWAYS;
+  const HANDLE file =
+      CreateFileW(widen(path).c_str(), read_only ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
+                  kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  // Handles fit in 32 bits, as the system promises for 32-bit processes to share them.
+  const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(file));
+  TIFF* tif = TIFFFdOpen(fd, path.c_str(), mode);
+  if (tif == nullptr) CloseHandle(file);
+  return tif;
+}
+
+std::filesystem::path file_system_path(const std::string& path) {
+  return std::filesystem::path(widen(path));
+}
+
+bool ReadOnlyFile::open(const std::string& path) {
+  close();
+  const HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  LARGE_INTEGER size;
+  if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+    size_ = static_cast<std::uint64_t>(size.QuadPart);
+  }
+  return true;
+}
+
+void ReadOnlyFile::close() {
+  if (handle_ != kClosed) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = kClosed;
+  size_ = 0;
+}
+
+std::int64_t ReadOnlyFile::read_at(std::uint64_t offset, void* out, std::size_t size) const {
+  auto* bytes = static_cast<std::uint8_t*>(out);
+  std::size_t got = 0;
+  while (got < size) {
+    const std::uint64_t at = offset + got;
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - got, 1u << 30));
+    DWORD n = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(handle_), bytes + got, chunk, &n, &where)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      return -1;
+    }
+    if (n == 0) break;  // the end of the file
+    got += n;
+  }
+  return static_cast<std::int64_t>(got);
+}
+
+void* map_memory(std::size_t size) {
+  return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+// A reservation is released whole, from its start; its tail can only be decommitted, and is
+// released with the rest.
+void unmap_memory(void* at, std::size_t size) noexcept {
+  MEMORY_BASIC_INFORMATION region;
+  if (VirtualQuery(at, &region, sizeof region) != 0 && region.AllocationBase == at) {
+    VirtualFree(at, 0, MEM_RELEASE);
+  } else {
+    VirtualFree(at, size, MEM_DECOMMIT);
+  }
+}
+
+}  // namespace tessconv::platform

@@ -1,0 +1,27 @@
+# Fails unless every DLL that EXE imports is one of Windows's own: tessconv.exe must run as one
+# file, without a libstdc++, libwinpthread or zlib DLL beside it.
+# cmake -DOBJDUMP=<x86_64-w64-mingw32-objdump> -DEXE=<tessconv.exe> -P check_imports.cmake
+cmake_minimum_required(VERSION 3.20)
+set(system_dlls kernel32.dll msvcrt.dll user32.dll advapi32.dll shell32.dll ole32.dll
+    bcrypt.dll ntdll.dll ws2_32.dll)
+execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p ${EXE} failed")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\r\n]+" lines "${dump}")
+if(NOT lines)
+  message(FATAL_ERROR "no imported DLL found in ${EXE}: is it a Windows program?")
+endif()
+set(foreign "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "DLL Name: " "" dll "${line}")
+  string(STRIP "${dll}" dll)
+  string(TOLOWER "${dll}" lower)
+  message(STATUS "imports ${dll}")
+  if(NOT lower IN_LIST system_dlls)
+    list(APPEND foreign ${dll})
+  endif()
+endforeach()
+if(foreign)
+  message(FATAL_ERROR "tessconv.exe imports DLLs that are not Windows's own: ${foreign}")
+endif()
