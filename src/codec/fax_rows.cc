@@ -146,6 +146,21 @@ struct Tables {
   Code pass;
   Code horizontal;
 
+  // Defined before the constructor: a constant expression may only call what is already defined.
+  static constexpr Code to_code(std::string_view bits) {
+    return Code{code_value(bits), static_cast<std::uint32_t>(bits.size())};
+  }
+
+  // Sets every entry of `table` (indexed by the next `table_bits` bits) whose index begins with
+  // the code `bits` to `entry`.
+  template <typename Entry, std::size_t N>
+  static constexpr void fill_code(std::array<Entry, N>& table, int table_bits, std::string_view bits,
+                        Entry entry) {
+    const int free_bits = table_bits - static_cast<int>(bits.size());
+    const std::uint32_t first = code_value(bits) << free_bits;
+    for (std::uint32_t i = 0; i < (1U << free_bits); ++i) table[first + i] = entry;
+  }
+
   constexpr Tables() {
     const auto add = [](RunTables& table, const RunCode& code) {
       const RunEntry entry{code.run, static_cast<std::uint8_t>(code.bits.size())};
@@ -177,21 +192,6 @@ struct Tables {
       white_codes.make_up[k] = to_code(k <= 27 ? kWhiteMakeUp[k - 1].bits : kExtendedMakeUp[k - 28].bits);
       black_codes.make_up[k] = to_code(k <= 27 ? kBlackMakeUp[k - 1].bits : kExtendedMakeUp[k - 28].bits);
     }
-  }
-
-  static constexpr Code to_code(std::string_view bits) {
-    return Code{code_value(bits), static_cast<std::uint32_t>(bits.size())};
-  }
-
- private:
-  // Sets every entry of `table` (indexed by the next `table_bits` bits) whose index begins with
-  // the code `bits` to `entry`.
-  template <typename Entry, std::size_t N>
-  static constexpr void fill_code(std::array<Entry, N>& table, int table_bits, std::string_view bits,
-                        Entry entry) {
-    const int free_bits = table_bits - static_cast<int>(bits.size());
-    const std::uint32_t first = code_value(bits) << free_bits;
-    for (std::uint32_t i = 0; i < (1U << free_bits); ++i) table[first + i] = entry;
   }
 };
 
