@@ -38,9 +38,9 @@ PYTHON = "/usr/bin/python3"   # the interpreter with numpy, PIL and tifffile
 TARGETS = {
     "a": dict(x_copy=2.0, out_in=1.02, rss_mb=100),
     "b": dict(x_copy=20.0, out_ref=1.02, rss_mb=100),
-    "c": dict(x_copy=5.0, out_in=1.02, rss_mb=100),
+    "c": dict(x_floor=1.0, out_floor=1.0, rss_mb=100),   # compressed afresh, like f and g
     "d": dict(x_copy=2.0, out_in=1.02, rss_mb=100),
-    "e": dict(x_copy=5.0, out_in=1.02, rss_mb=100),
+    "e": dict(x_floor=1.0, out_floor=1.0, rss_mb=100),
     "f": dict(x_floor=1.0, out_floor=1.0),
     "g": dict(x_floor=1.0, out_floor=1.0),
     "h": dict(x_copy=2.0, out_in=1.02, rss_mb=100),
