@@ -26,12 +26,8 @@ packages=(g++-mingw-w64-x86-64-posix wine wine64 libz-mingw-w64-dev m4 nasm dpkg
           cmake ninja-build make googletest)
 source_packages=(tiff libjpeg-turbo libdeflate xz-utils nettle)
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
+source scripts/packages.sh
+missing_packages "${packages[@]}"
 
 # deb-src entries for the suites whose binary packages apt uses: Debian's own archives (the
 # release, its updates and its security suite), so that `apt-get source` finds the source of the
