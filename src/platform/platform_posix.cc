@@ -22,21 +22,16 @@
 #include <tiffio.h>
 
 #include "platform/platform.h"
+#include "platform/temp_file_slots.h"
 
 namespace tessconv::platform {
 namespace {
 
-// Temporary files to remove when the process is interrupted. Kept in fixed storage so that the
-// signal handler touches no allocator: a slot is a NUL-terminated path, or empty.
-constexpr int kTempSlots = 16;
-constexpr std::size_t kTempPathMax = 4096;
-char temp_slots[kTempSlots][kTempPathMax];
-std::atomic<bool> temp_used[kTempSlots];
+// Temporary files to remove when the process is interrupted: the signal handler removes them.
+TempFileSlots<char> temp_files;
 
 extern "C" void remove_temp_files_and_reraise(int sig) {
-  for (int i = 0; i < kTempSlots; ++i) {
-    if (temp_used[i].load()) unlink(temp_slots[i]);
-  }
+  temp_files.remove_all([](const char* path) { unlink(path); });
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -259,24 +254,10 @@ class PosixPlatform final : public Platform {
 
   void remember_temp_file(const std::string& path) override {
     install_interrupt_cleanup();
-    if (path.size() >= kTempPathMax) return;
-    for (int i = 0; i < kTempSlots; ++i) {
-      if (!temp_used[i].load()) {
-        std::memcpy(temp_slots[i], path.c_str(), path.size() + 1);
-        temp_used[i].store(true);
-        return;
-      }
-    }
+    temp_files.add(path);
   }
 
-  void forget_temp_file(const std::string& path) override {
-    for (int i = 0; i < kTempSlots; ++i) {
-      if (temp_used[i].load() && path == temp_slots[i]) {
-        temp_used[i].store(false);
-        return;
-      }
-    }
-  }
+  void forget_temp_file(const std::string& path) override { temp_files.remove(path); }
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <tiffio.h>
 
 #include "platform/platform.h"
+#include "platform/temp_file_slots.h"
 
 // The C runtime's own splitting of the UTF-16 command line, the one wmain receives (msvcrt.dll).
 extern "C" {
@@ -100,11 +101,8 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // Temporary files to remove when the process is interrupted. Windows runs the console's control
 // handler on a thread of its own, while the run goes on: the lock makes creating or removing a
 // temporary file and changing its registration one step for the handler, which takes the lock
-// and keeps it until the process has ended. Fixed storage, so that the handler allocates nothing.
-constexpr int kTempSlots = 16;
-constexpr std::size_t kTempPathMax = 4096;
-wchar_t temp_slots[kTempSlots][kTempPathMax];
-std::atomic<bool> temp_used[kTempSlots];
+// and keeps it until the process has ended.
+TempFileSlots<wchar_t> temp_files;
 
 class TempFileLock {
  public:
@@ -125,9 +123,7 @@ using InterruptsHeld = std::lock_guard<TempFileLock>;
 
 BOOL WINAPI remove_temp_files_on_interrupt(DWORD) {
   temp_file_lock().lock();  // never released: the process ends with the default handler
-  for (int i = 0; i < kTempSlots; ++i) {
-    if (temp_used[i].load()) DeleteFileW(temp_slots[i]);
-  }
+  temp_files.remove_all([](const wchar_t* path) { DeleteFileW(path); });
   return FALSE;  // the next handler, the system's, ends the process as Ctrl-C always does
 }
 
@@ -331,26 +327,14 @@ class Win32Platform final : public Platform {
   void remember_temp_file(const std::string& path) override {
     install_interrupt_cleanup();
     const std::wstring wide = widen(path);
-    if (wide.size() >= kTempPathMax) return;
     const InterruptsHeld held(temp_file_lock());
-    for (int i = 0; i < kTempSlots; ++i) {
-      if (!temp_used[i].load()) {
-        std::memcpy(temp_slots[i], wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
-        temp_used[i].store(true);
-        return;
-      }
-    }
+    temp_files.add(wide);
   }
 
   void forget_temp_file(const std::string& path) override {
     const std::wstring wide = widen(path);
     const InterruptsHeld held(temp_file_lock());
-    for (int i = 0; i < kTempSlots; ++i) {
-      if (temp_used[i].load() && wide == temp_slots[i]) {
-        temp_used[i].store(false);
-        return;
-      }
-    }
+    temp_files.remove(wide);
   }
 };
 
