@@ -21,6 +21,7 @@
 
 #include <tiffio.h>
 
+#include "platform/numbered_name.h"
 #include "platform/platform.h"
 #include "platform/temp_file_slots.h"
 
@@ -181,12 +182,8 @@ class PosixPlatform final : public Platform {
                           std::string* path) override {
     install_interrupt_cleanup();
     const InterruptsHeld held;
-    const std::size_t dot = name.rfind('.');
-    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-    const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
     for (int n = 0; n < 10000; ++n) {
-      const std::string candidate =
-          folder + (n == 0 ? name : stem + "-" + std::to_string(n) + ext);
+      const std::string candidate = folder + numbered_name(name, n);
       const int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       if (fd >= 0) {
         close(fd);

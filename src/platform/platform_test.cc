@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/numbered_name.h"
 #include "platform/platform.h"
 #include "support/test_support.h"
 
@@ -73,6 +74,21 @@ TEST(PosixPlatform, UniqueFileNeverTakesAnExistingName) {
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The names a new file takes when its own is taken: the number before the last extension.
+TEST(NumberedName, NumberGoesBeforeTheExtension) {
+  struct Case {
+    const char* name;
+    int n;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"scan.tif", 0, "scan.tif"},   {"scan.tif", 1, "scan-1.tif"},
+      {"a.b.tif", 12, "a.b-12.tif"}, {"notes", 2, "notes-2"},
+      {".profile", 1, ".profile-1"}, {"scan.", 3, "scan-3."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(numbered_name(c.name, c.n), c.want) << c.name << " " << c.n;
 }
 
 TEST(PosixPlatform, AppDataFolderFollowsXdgDataHome) {

@@ -16,6 +16,7 @@
 
 #include <tiffio.h>
 
+#include "platform/numbered_name.h"
 #include "platform/platform.h"
 #include "platform/temp_file_slots.h"
 
@@ -242,12 +243,8 @@ class Win32Platform final : public Platform {
                           std::string* path) override {
     install_interrupt_cleanup();
     const InterruptsHeld held(temp_file_lock());
-    const std::size_t dot = name.rfind('.');
-    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-    const std::string ext = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
     for (int n = 0; n < 10000; ++n) {
-      const std::string candidate =
-          folder + (n == 0 ? name : stem + "-" + std::to_string(n) + ext);
+      const std::string candidate = folder + numbered_name(name, n);
       const HANDLE file = CreateFileW(widen(candidate).c_str(), GENERIC_WRITE, kShareAll, nullptr,
                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (file != INVALID_HANDLE_VALUE) {
