@@ -89,7 +89,7 @@ bool join_g4_page(const PageStrips& page, const TiffPageInfo& info, const PageCo
   ScratchBytes coded;
   fax::write_g4_strips(data, found, info.width, &coded);
   image->decode = color.decode;
-  set_fax_data(image, std::move(coded), kFaxGroup4);
+  set_fax_data(image, std::move(coded));
   return true;
 }
 
@@ -170,7 +170,7 @@ bool pass_fax_through(TiffFile& file, const TiffPageInfo& info, const PageColor&
   if (!page_checks_clean(file, info, page, ahead, &coded)) return false;
   if (g4) coded.assign(page.data(0), page.data(0) + page.size(0));
   image->decode = color.decode;
-  set_fax_data(image, std::move(coded), kFaxGroup4);
+  set_fax_data(image, std::move(coded));
   return true;
 }
 

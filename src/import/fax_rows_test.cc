@@ -194,7 +194,7 @@ Bytes libtiff_decodes(const Raster& r, const ScratchBytes& coded) {
   PdfImage image;
   image.width = r.width;
   image.height = r.height;
-  set_fax_data(&image, coded, kFaxGroup4);
+  set_fax_data(&image, coded);
   Bytes samples;
   std::string error;
   EXPECT_TRUE(test::decode_image_samples(image, &samples, &error)) << error;

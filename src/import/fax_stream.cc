@@ -4,7 +4,12 @@
 
 namespace tessconv::pdfw {
 
-void set_fax_data(PdfImage* image, ScratchBytes coded, long long k) {
+namespace {
+// K as /CCITTFaxDecode reads it: negative for Group 4.
+constexpr long long kGroup4 = -1;
+}  // namespace
+
+void set_fax_data(PdfImage* image, ScratchBytes coded) {
   // Black runs come out as 1 with /BlackIs1 true: the samples are then libtiff's, and the image
   // keeps its /Decode. A white-is-zero page (/Decode [1 0]) is written in the form fax images
   // usually take instead: /BlackIs1 false (black as 0) and the default /Decode.
@@ -15,7 +20,7 @@ void set_fax_data(PdfImage* image, ScratchBytes coded, long long k) {
   d.bytes = std::move(coded);
   d.filter = "CCITTFaxDecode";
   d.decode_parms = {
-      {"K", ParmValue::integer(k)},
+      {"K", ParmValue::integer(kGroup4)},
       {"Columns", ParmValue::integer(image->width)},
       {"Rows", ParmValue::integer(image->height)},
       // Stop after Rows rows: strips need not end with an end-of-block code, and whatever

@@ -9,12 +9,9 @@
 
 namespace tessconv::pdfw {
 
-// K as /CCITTFaxDecode reads it.
-inline constexpr long long kFaxGroup4 = -1;
-
 // Makes `image` (1 bit, width x height set, its /Decode as for libtiff's samples) carry `coded`:
-// fax data whose black runs decode to 1 bits, as in libtiff. `k` is kFaxGroup4, 0 for Group 3
-// 1-D, or any positive value for Group 3 2-D.
-void set_fax_data(PdfImage* image, ScratchBytes coded, long long k);
+// Group 4 fax data whose black runs decode to 1 bits, as in libtiff. (Every fax page goes into
+// the PDF as Group 4: Group 3 data is coded afresh.)
+void set_fax_data(PdfImage* image, ScratchBytes coded);
 
 }  // namespace tessconv::pdfw

@@ -454,12 +454,12 @@ void compress_image_data(SampleRaster* samples, PdfImage* image) {
       // Halftones and noise can code larger in Group 4 than they are raw: keep whichever of
       // Group 4 and Flate is smaller then.
       if (g4.size() * 4 <= raster.samples.size()) {
-        set_fax_data(image, std::move(g4), kFaxGroup4);
+        set_fax_data(image, std::move(g4));
         return;
       }
       EncodedData flate = raw_stream(raster);
       if (g4.size() < flate.bytes.size()) {
-        set_fax_data(image, std::move(g4), kFaxGroup4);
+        set_fax_data(image, std::move(g4));
       } else {
         image->data = std::move(flate);
       }
