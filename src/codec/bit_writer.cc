@@ -30,27 +30,34 @@ void store_be64(std::uint8_t* p, std::uint64_t v) {
 
 }  // namespace
 
-void BitWriter::put(std::uint32_t code, int count) {
-  std::uint64_t bits = (std::uint64_t{pending_} << count) | (code & ((std::uint64_t{1} << count) - 1));
-  count += count_;
-  while (count >= 8) {
-    count -= 8;
-    out_->push_back(static_cast<std::uint8_t>(bits >> count));
+void BitWriter::write_word() {
+  have_ -= 32;
+  std::uint32_t word = static_cast<std::uint32_t>(acc_ >> have_);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+  const std::size_t at = out_->size();
+  out_->resize(at + 4);
+  std::memcpy(out_->data() + at, &word, 4);
+}
+
+void BitWriter::write_whole_bytes() {
+  while (have_ >= 8) {
+    have_ -= 8;
+    out_->push_back(static_cast<std::uint8_t>(acc_ >> have_));
   }
-  pending_ = static_cast<std::uint32_t>(bits & ((1U << count) - 1));
-  count_ = count;
 }
 
 void BitWriter::copy(const std::uint8_t* data, std::uint64_t from, std::uint64_t to) {
   if (from >= to) return;
   // Every bit read lies before `to`: the bytes up to it are all the data there is to know of.
   const std::size_t size = static_cast<std::size_t>((to + 7) / 8);
-  if (count_ > 0) {
+  write_whole_bytes();
+  if (have_ > 0) {
     // Complete the pending byte first: the rest then starts on a byte boundary of `out`.
-    const int take = static_cast<int>(std::min<std::uint64_t>(8 - count_, to - from));
+    const int take = static_cast<int>(std::min<std::uint64_t>(8 - have_, to - from));
     put(bits_at(data, size, from, take), take);
     from += static_cast<std::uint64_t>(take);
     if (from == to) return;
+    write_whole_bytes();
   }
   const std::size_t whole = static_cast<std::size_t>((to - from) / 8);
   const int shift = static_cast<int>(from % 8);
@@ -80,7 +87,9 @@ void BitWriter::copy(const std::uint8_t* data, std::uint64_t from, std::uint64_t
 }
 
 void BitWriter::finish() {
-  if (count_ > 0) put(0, 8 - count_);
+  write_whole_bytes();
+  if (have_ > 0) out_->push_back(static_cast<std::uint8_t>(acc_ << (8 - have_)));
+  have_ = 0;
 }
 
 }  // namespace tessconv::pdfw

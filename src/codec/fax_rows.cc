@@ -454,76 +454,11 @@ bool only_end_codes_follow(BitReader& in, bool tag_bits) {
   }
 }
 
-// Writes codes most significant bit first into a byte vector, 32 bits at a time: the bits of a
-// row's codes pass through a register, not a byte at a time through the vector.
-class CodeWriter {
- public:
-  explicit CodeWriter(ScratchBytes* out) : out_(out), at_(out->size()) {}
-  // The low `count` bits of `code`, count at most 32.
-  void put(std::uint32_t code, int count) {
-    acc_ = (acc_ << count) | code;
-    have_ += count;
-    if (have_ >= 32) write_word();
-  }
-  // Bits [from, to) of `data` (`size` bytes), wherever they start.
-  void copy(const std::uint8_t* data, std::size_t size, std::uint64_t from, std::uint64_t to) {
-    while (to - from >= 32) {
-      put(bits_at(data, size, from), 32);
-      from += 32;
-    }
-    const auto rest = static_cast<int>(to - from);
-    if (rest > 0) put(bits_at(data, size, from) >> (32 - rest), rest);
-  }
-  // Writes out what is pending, the last byte filled with zero bits.
-  void finish() {
-    out_->resize(at_);
-    while (have_ >= 8) {
-      have_ -= 8;
-      out_->push_back(static_cast<std::uint8_t>(acc_ >> have_));
-    }
-    if (have_ > 0) out_->push_back(static_cast<std::uint8_t>(acc_ << (8 - have_)));
-    have_ = 0;
-    at_ = out_->size();
-  }
-
- private:
-  // The 32 bits of `data` from bit `pos` (zeros past its end).
-  static std::uint32_t bits_at(const std::uint8_t* data, std::size_t size, std::uint64_t pos) {
-    const auto byte = static_cast<std::size_t>(pos / 8);
-    std::uint64_t v = 0;
-    if (byte + 8 <= size) {
-      std::memcpy(&v, data + byte, 8);
-      if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-    } else {
-      for (std::size_t k = 0; k < 8; ++k) v = (v << 8) | (byte + k < size ? data[byte + k] : 0U);
-    }
-    return static_cast<std::uint32_t>((v << (pos % 8)) >> 32);
-  }
-
-  void write_word() {
-    have_ -= 32;
-    // The vector grows ahead of the words (its new bytes left unset), and is cut to them at
-    // the end.
-    if (at_ + 4 > out_->size()) out_->resize(std::max<std::size_t>(4096, out_->size() * 2));
-    std::uint32_t word = static_cast<std::uint32_t>(acc_ >> have_);
-    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
-    std::memcpy(out_->data() + at_, &word, 4);
-    at_ += 4;
-  }
-
-  ScratchBytes* out_;
-  std::size_t at_;         // bytes written
-  std::uint64_t acc_ = 0;  // the low have_ bits are pending, oldest first
-  int have_ = 0;           // below 32 between calls
-};
-
-template <typename Writer>
-void put(Writer* out, const Code& code) {
+void put(BitWriter* out, const Code& code) {
   out->put(code.bits, static_cast<int>(code.length));
 }
 
-template <typename Writer>
-void put_run(Writer* out, std::uint32_t run, const RunCodes& codes) {
+void put_run(BitWriter* out, std::uint32_t run, const RunCodes& codes) {
   while (run >= 2560) {
     put(out, codes.make_up[40]);
     run -= 2560;
@@ -538,8 +473,7 @@ void put_run(Writer* out, std::uint32_t run, const RunCodes& codes) {
 // Codes `row` against `above`, both with their width entries after them, as T.6 decides: pass
 // mode when b2 lies left of a1, else vertical mode when a1 is within three of b1, else
 // horizontal mode. That choice leaves no freedom: every conforming coder writes these bits.
-template <typename Writer>
-void code_row(const std::uint32_t* above, const std::uint32_t* row, std::uint32_t width, Writer* out) {
+void code_row(const std::uint32_t* above, const std::uint32_t* row, std::uint32_t width, BitWriter* out) {
   const Tables& t = tables();
   std::uint32_t a0 = 0;  // 0 also before the row: only the first run may then be empty
   std::size_t a = 0;     // index of a1 on the row; also the number of changes left of it
@@ -607,7 +541,7 @@ namespace {
 // *above), and when `out` is given codes each in 2-D mode against the one before it, the strip's
 // first against what *above holds on entry.
 bool read_g3_rows(const std::uint8_t* data, std::size_t size, std::uint32_t width,
-                  std::uint32_t rows, bool two_d, Row** above, Row** row, CodeWriter* out) {
+                  std::uint32_t rows, bool two_d, Row** above, Row** row, BitWriter* out) {
   if (width == 0 || rows == 0) return false;
   BitReader in(data, size);
   for (std::uint32_t r = 0; r < rows; ++r) {
@@ -635,7 +569,7 @@ bool read_g3_rows(const std::uint8_t* data, std::size_t size, std::uint32_t widt
     // in both): its bits are copied. Other rows are coded.
     if (out != nullptr) {
       if (canonical) {
-        out->copy(data, size, start, in.pos());
+        out->copy(data, start, in.pos());
       } else {
         code_row((*above)->data(), (*row)->data(), width, out);
       }
@@ -661,7 +595,7 @@ bool recode_g3_as_g4(const std::vector<const std::uint8_t*>& data,
                      std::uint32_t width, bool two_d, ScratchBytes* out) {
   if (width == 0) return false;
   ScratchBytes coded;
-  CodeWriter w(&coded);
+  BitWriter w(&coded);
   Row first(width);
   Row second(width);
   Row* above = &first;
