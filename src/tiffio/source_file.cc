@@ -28,14 +28,11 @@ SourceFile::~SourceFile() { close(); }
 
 bool SourceFile::open(const std::string& path) {
   close();
-  if (!file_.open(path)) return false;
-  size_ = file_.size();
-  return true;
+  return file_.open(path);
 }
 
 void SourceFile::close() {
   file_.close();
-  size_ = 0;
   pos_ = 0;
   buffer_.clear();
   buffer_start_ = 0;
@@ -46,13 +43,6 @@ TIFF* SourceFile::open_tiff(const char* name, const char* mode, TIFFOpenOptions*
   if (!file_.is_open()) return nullptr;
   return TIFFClientOpenExt(name, mode, this, read_proc, write_proc, seek_proc, close_proc,
                            size_proc, map_proc, unmap_proc, options);
-}
-
-bool SourceFile::read_at(std::uint64_t at, std::uint8_t* out, std::size_t size,
-                         std::size_t* got) const {
-  const std::int64_t n = file_.read_at(at, out, size);
-  *got = n > 0 ? static_cast<std::size_t>(n) : 0;
-  return n >= 0;
 }
 
 tmsize_t SourceFile::read(void* buf, tmsize_t size) {
@@ -68,13 +58,14 @@ tmsize_t SourceFile::read(void* buf, tmsize_t size) {
   std::size_t got = 0;
   if (want >= kBuffer / 2) {
     // A large read (a whole strip, say) goes straight to its destination.
-    if (!read_at(pos_, out, want, &got)) return -1;
+    const std::int64_t n = file_.read_at(pos_, out, want);
+    if (n < 0) return -1;
+    got = static_cast<std::size_t>(n);
   } else {
     buffer_.resize(kBuffer);
-    if (!read_at(pos_, buffer_.data(), kBuffer, &buffer_length_)) {
-      buffer_length_ = 0;
-      return -1;
-    }
+    const std::int64_t n = file_.read_at(pos_, buffer_.data(), kBuffer);
+    buffer_length_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (n < 0) return -1;
     buffer_start_ = pos_;
     got = std::min(want, buffer_length_);
     std::memcpy(out, buffer_.data(), got);
@@ -86,7 +77,7 @@ tmsize_t SourceFile::read(void* buf, tmsize_t size) {
 std::uint64_t SourceFile::seek(std::uint64_t offset, int whence) {
   std::uint64_t base = 0;
   if (whence == SEEK_CUR) base = pos_;
-  if (whence == SEEK_END) base = size_;
+  if (whence == SEEK_END) base = file_.size();
   pos_ = base + offset;
   return pos_;
 }

@@ -40,13 +40,10 @@ class SourceFile {
   // libtiff's procedures, public for them only.
   tmsize_t read(void* out, tmsize_t size);
   std::uint64_t seek(std::uint64_t offset, int whence);
-  std::uint64_t size() const { return size_; }
+  std::uint64_t size() const { return file_.size(); }
 
  private:
-  bool read_at(std::uint64_t at, std::uint8_t* out, std::size_t size, std::size_t* got) const;
-
   platform::ReadOnlyFile file_;
-  std::uint64_t size_ = 0;
   std::uint64_t pos_ = 0;
   std::vector<std::uint8_t> buffer_;
   std::uint64_t buffer_start_ = 0;
