@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +20,7 @@
 
 #include <tiffio.h>
 
+#include "platform/mixed_bytes.h"
 #include "platform/numbered_name.h"
 #include "platform/platform.h"
 #include "platform/temp_file_slots.h"
@@ -293,20 +293,12 @@ void fill_random(void* data, std::size_t size) {
     }
   }
   if (done == size) return;
-  static std::atomic<std::uint64_t> counter{0};
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  std::uint64_t state = (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
-                        static_cast<std::uint64_t>(now.tv_nsec) ^
-                        (static_cast<std::uint64_t>(getpid()) << 40) ^ (counter++ << 20);
-  for (; done < size; ++done) {
-    // splitmix64 steps: every byte depends on all of the state.
-    state += 0x9E3779B97F4A7C15ULL;
-    std::uint64_t z = state;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    out[done] = static_cast<unsigned char>(z ^ (z >> 31));
-  }
+  fill_mixed_bytes((static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                       static_cast<std::uint64_t>(now.tv_nsec) ^
+                       (static_cast<std::uint64_t>(getpid()) << 40),
+                   out + done, size - done);
 }
 
 void reuse_page_buffers() {

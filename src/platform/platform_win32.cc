@@ -9,13 +9,13 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 
 #include <tiffio.h>
 
+#include "platform/mixed_bytes.h"
 #include "platform/numbered_name.h"
 #include "platform/platform.h"
 #include "platform/temp_file_slots.h"
@@ -353,19 +353,11 @@ void fill_random(void* data, std::size_t size) {
   if (BCryptGenRandom(nullptr, out, static_cast<ULONG>(size), BCRYPT_USE_SYSTEM_PREFERRED_RNG) >= 0) {
     return;
   }
-  static std::atomic<std::uint64_t> counter{0};
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
-  std::uint64_t state = static_cast<std::uint64_t>(now.QuadPart) ^ (GetTickCount64() << 30) ^
-                        (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40) ^ (counter++ << 20);
-  for (std::size_t done = 0; done < size; ++done) {
-    // splitmix64 steps: every byte depends on all of the state.
-    state += 0x9E3779B97F4A7C15ULL;
-    std::uint64_t z = state;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    out[done] = static_cast<unsigned char>(z ^ (z >> 31));
-  }
+  fill_mixed_bytes(static_cast<std::uint64_t>(now.QuadPart) ^ (GetTickCount64() << 30) ^
+                       (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40),
+                   out, size);
 }
 
 // The C runtime's heap needs no tuning for page-sized buffers: the large ones come from
