@@ -218,6 +218,10 @@ class ReadOnlyFile {
   std::int64_t read_at(std::uint64_t offset, void* out, std::size_t size) const;
 
  private:
+  // One read of the system's at `offset`, `size` at least 1: the number of bytes read, 0 at the
+  // end of the file, -1 on an error.
+  std::int64_t read_some(std::uint64_t offset, std::uint8_t* out, std::size_t size) const;
+
   static constexpr std::intptr_t kClosed = -1;
   std::intptr_t handle_ = kClosed;  // a descriptor on POSIX, a HANDLE on Windows
   std::uint64_t size_ = 0;

@@ -349,18 +349,13 @@ void ReadOnlyFile::close() {
   size_ = 0;
 }
 
-std::int64_t ReadOnlyFile::read_at(std::uint64_t offset, void* out, std::size_t size) const {
-  auto* bytes = static_cast<std::uint8_t*>(out);
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n =
-        ::pread(static_cast<int>(handle_), bytes + got, size - got, static_cast<off_t>(offset + got));
+std::int64_t ReadOnlyFile::read_some(std::uint64_t offset, std::uint8_t* out,
+                                     std::size_t size) const {
+  for (;;) {
+    const ssize_t n = ::pread(static_cast<int>(handle_), out, size, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;  // the end of the file
-    got += static_cast<std::size_t>(n);
+    return n;
   }
-  return static_cast<std::int64_t>(got);
 }
 
 void* map_memory(std::size_t size) {

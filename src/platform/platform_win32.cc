@@ -445,24 +445,17 @@ void ReadOnlyFile::close() {
   size_ = 0;
 }
 
-std::int64_t ReadOnlyFile::read_at(std::uint64_t offset, void* out, std::size_t size) const {
-  auto* bytes = static_cast<std::uint8_t*>(out);
-  std::size_t got = 0;
-  while (got < size) {
-    const std::uint64_t at = offset + got;
-    OVERLAPPED where{};
-    where.Offset = static_cast<DWORD>(at);
-    where.OffsetHigh = static_cast<DWORD>(at >> 32);
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - got, 1u << 30));
-    DWORD n = 0;
-    if (!ReadFile(reinterpret_cast<HANDLE>(handle_), bytes + got, chunk, &n, &where)) {
-      if (GetLastError() == ERROR_HANDLE_EOF) break;
-      return -1;
-    }
-    if (n == 0) break;  // the end of the file
-    got += n;
+std::int64_t ReadOnlyFile::read_some(std::uint64_t offset, std::uint8_t* out,
+                                     std::size_t size) const {
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(offset);
+  where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+  DWORD n = 0;
+  if (!ReadFile(reinterpret_cast<HANDLE>(handle_), out, chunk, &n, &where)) {
+    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
   }
-  return static_cast<std::int64_t>(got);
+  return n;
 }
 
 void* map_memory(std::size_t size) {
