@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -107,6 +108,10 @@ constexpr const char* kLogmInvalid =
     "[Usage: -logm overwrite/append]\n"
     "overwrite - overwrite destination log file if it's already exist\n"
     "append - append current log infomation to destination log file\n";
+constexpr const char* kWorkersInvalid =
+    "Error:\nNumber of workers is invalid.\n"
+    "[Usage: -workers auto/1...256]\n"
+    "auto - as many workers as the machine has cores\n";
 constexpr const char* kProfileInvalid =
     "Error:\nProject file name is invalid.\n[Usage: -profile \"your project file name\"]\n";
 }  // namespace msg
@@ -209,6 +214,7 @@ class OptionReader {
                      std::optional<std::string>* password);
   bool check_passwords();
   bool read_permissions();
+  bool read_workers();
   void derive_denials();
   bool read_document_info();
   bool read_log_options();
@@ -338,6 +344,26 @@ bool OptionReader::open_requested_log() {
   return !config_.log_file || reporter_.open_log(*config_.log_file, config_.log_mode);
 }
 
+// -workers: "auto", or a number of threads written in decimal digits alone.
+bool OptionReader::read_workers() {
+  const Option option = find("-workers");
+  if (!option.present) return true;
+  if (option.missing_value()) return fail(msg::kWorkersInvalid);
+  const std::string_view value = option.value;
+  if (value == "auto") {
+    config_.workers = 0;
+    return true;
+  }
+  if (value.empty() || value.size() > 3 ||
+      !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return fail(msg::kWorkersInvalid);
+  }
+  const unsigned workers = static_cast<unsigned>(std::stoul(std::string(value)));
+  if (workers < 1 || workers > kWorkersMax) return fail(msg::kWorkersInvalid);
+  config_.workers = workers;
+  return true;
+}
+
 // -profile names a project file that is accepted and otherwise ignored. The run log is already
 // open (and, in overwrite mode, emptied) when this fails; it is closed again, left as it is.
 bool OptionReader::read_profile() {
@@ -393,7 +419,7 @@ std::optional<Config> OptionReader::read() {
                                  msg::kSlInvalid, &c.security_level) &&
       read_password("-up", msg::kUpInvalid, &c.user_password) &&
       read_password("-op", msg::kOpInvalid, &c.owner_password) && check_passwords() &&
-      read_permissions();
+      read_permissions() && read_workers();
   if (!ok) return std::nullopt;
   derive_denials();
   if (!read_document_info() || !read_log_options() || !open_requested_log() || !read_profile()) {

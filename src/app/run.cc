@@ -5,6 +5,7 @@
 
 #include "app/options.h"
 #include "app/usage.h"
+#include "base/worker_pool.h"
 #include "convert/config.h"
 #include "convert/document_builder.h"
 #include "convert/reporter.h"
@@ -45,6 +46,7 @@ int run_converter(int argc, char** argv) {
   reporter.set_status_shown(config->show_status);
 
   platform::reuse_page_buffers();
+  pdfw::WorkerPool::set_size(config->workers);
 
   const bool combined = config->build_mode == BuildMode::one_combined_document;
   reporter.status(combined ? "Building...\n" : "\nBuilding...\n");

@@ -32,7 +32,7 @@ namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // Blocks kept for reuse: a page has at most a few large buffers alive at once (its strips, its
-// samples, their compressed stream, a soft mask), and the helper thread one or two more.
+// samples, their compressed stream, a soft mask), and each pool thread one or two more.
 constexpr std::size_t kKeptBlocks = 6;
 
 std::size_t block_size(std::size_t bytes) {

@@ -97,6 +97,12 @@ struct Config {
 
   std::optional<std::string> log_file;  // -logf
   LogMode log_mode = LogMode::append;
+  // -workers: how many threads convert at once; 0 for one a core of the machine. The output is
+  // the same whatever the number.
+  unsigned workers = 0;
 };
+
+// The most threads -workers may ask for.
+inline constexpr unsigned kWorkersMax = 256;
 
 }  // namespace tessconv

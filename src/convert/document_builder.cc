@@ -1,5 +1,15 @@
 #include "convert/document_builder.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "base/worker_pool.h"
 #include "convert/document_job.h"
 #include "convert/source_files.h"
 #include "tiffcopy/page_copier.h"
@@ -16,22 +26,99 @@ void report_nothing_converted(Reporter& reporter) {
   reporter.log("%s", kNothingConverted);
 }
 
-// Build mode "0": one document per TIFF source.
-void build_one_per_source(const Config& config, Reporter& reporter, platform::Platform& os,
-                          PageCopier& copier) {
-  int converted = 0;
-  SourceWalk sources(config, os, reporter);
-  while (sources.next()) {
-    const std::string& source = sources.current_path();
-    if (!has_tiff_extension(source)) continue;
-    DocumentJob job(config, reporter, os, copier,
-                    dest_path_for_source(config.dest_folder, source, os), converted);
-    if (job.open() != JobOpening::ready) continue;
-    job.add_source(source);
-    // A source counts once its pages are in, even should the document then fail to finish.
-    converted = job.converted();
-    job.finish();
+// One source of build mode "0" converted on the pool, into its own document, ahead of its turn
+// when workers are free: the document is completed under its temporary name, and what the job
+// reports is held, until the run reaches the source and commits it.
+struct SourceTask {
+  SourceTask(Reporter& run, std::string source_path, std::string dest_path)
+      : reporter(run),
+        source(std::move(source_path)),
+        dest(std::move(dest_path)),
+        copier([this](const std::string& line) { reporter.warn_as_is(line); }) {}
+
+  Reporter reporter;  // holds the job's output until its turn
+  const std::string source;
+  const std::string dest;
+  PageCopier copier;
+  std::unique_ptr<DocumentJob> job;
+  bool opened = false;
+  int converted = 0;  // 1 once the source's pages are in
+  JobEnding ending = JobEnding::failed;
+
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+};
+
+// Runs on a pool thread: everything of the source's document but its move onto its name.
+void convert_source(const Config& config, platform::Platform& os, SourceTask& task) {
+  // Progress lines count the files converted before this one when the run reaches it.
+  task.job = std::make_unique<DocumentJob>(config, task.reporter, os, task.copier, task.dest);
+  if (task.job->open() == JobOpening::ready) {
+    task.opened = true;
+    task.job->add_source(task.source);
+    task.converted = task.job->converted();
+    task.ending = task.job->complete();
   }
+  const std::lock_guard<std::mutex> lock(task.mutex);
+  task.done = true;
+  task.finished.notify_all();
+}
+
+// Build mode "0": one document per TIFF source. Sources are converted on the pool, as many at
+// once as it has threads (and as many again waiting to be committed, so that no worker waits for
+// the commit); each is committed in the order of the sources: its held output handed on, its
+// document moved onto its name. What the console, the warnings and the run log show, and every
+// PDF, are thus those of a run converting one source at a time: the source being committed
+// shows its progress as it goes.
+void build_one_per_source(const Config& config, Reporter& reporter, platform::Platform& os) {
+  pdfw::WorkerPool& pool = pdfw::WorkerPool::get();
+  const std::size_t window = std::max<std::size_t>(1, 2 * pool.threads());
+  // The walk's own messages (a path too long) take their place between the sources'.
+  Reporter walk_reporter(reporter);
+  SourceWalk sources(config, os, walk_reporter);
+  std::deque<std::shared_ptr<SourceTask>> in_flight;
+  std::optional<std::pair<std::string, std::string>> waiting;  // a source whose turn must come
+  bool more = true;
+  int converted = 0;
+  for (;;) {
+    while (in_flight.size() < window) {
+      if (!waiting) {
+        if (!more || !sources.next()) {
+          more = false;
+          break;
+        }
+        const std::string& source = sources.current_path();
+        if (!has_tiff_extension(source)) continue;
+        waiting.emplace(source, dest_path_for_source(config.dest_folder, source, os));
+      }
+      // A destination a source in flight writes too (a name listed twice) waits for it: whether
+      // it is skipped or replaced depends on what that one leaves.
+      const bool shared = std::any_of(in_flight.begin(), in_flight.end(), [&](const auto& t) {
+        return t->dest == waiting->second;
+      });
+      if (shared) break;
+      auto task = std::make_shared<SourceTask>(reporter, waiting->first, waiting->second);
+      waiting.reset();
+      walk_reporter.hand_held_to(task->reporter);
+      in_flight.push_back(task);
+      pool.post([task, &config, &os] { convert_source(config, os, *task); });
+    }
+    if (in_flight.empty()) break;
+
+    const std::shared_ptr<SourceTask> head = std::move(in_flight.front());
+    in_flight.pop_front();
+    head->reporter.pass_through(converted);
+    {
+      std::unique_lock<std::mutex> lock(head->mutex);
+      head->finished.wait(lock, [&] { return head->done; });
+    }
+    // A source counts once its pages are in, even should the document then fail to finish.
+    converted += head->converted;
+    if (head->opened && head->ending == JobEnding::finished) head->job->commit();
+    head->job.reset();
+  }
+  walk_reporter.pass_through(converted);
   if (converted == 0) {
     report_nothing_converted(reporter);
     return;
@@ -72,12 +159,12 @@ void build_combined(const Config& config, Reporter& reporter, platform::Platform
 void build_documents(const Config& config, Reporter& reporter, platform::Platform& os) {
   // libtiff reports nothing of its own, from the first TIFF opened on.
   silence_libtiff();
-  // One copier for the run: it numbers the pages of every old-style JPEG copy in turn.
-  PageCopier copier;
   if (config.build_mode == BuildMode::one_combined_document) {
+    // One copier for the document: it numbers the pages of every old-style JPEG copy in turn.
+    PageCopier copier;
     build_combined(config, reporter, os, copier);
   } else {
-    build_one_per_source(config, reporter, os, copier);
+    build_one_per_source(config, reporter, os);
   }
 }
 

@@ -136,7 +136,7 @@ SourceOutcome DocumentJob::add_source(const std::string& source_path) {
     const bool added =
         image_pages_.add(*document_, loader_, source_path, converted()) == SourcePages::added;
     if (added) ++sources_added_;
-    reporter_.progress("Total File(s) Converted: " + std::to_string(converted()));
+    reporter_.files_progress(converted(), "");
     reporter_.log("%s\t", source_path.c_str());
     reporter_.log("%s\t", dest_path_.c_str());
     reporter_.log("%s", added ? "Build_Ok\n" : "Skipped (Unsurpported File Type)\n");
@@ -148,17 +148,34 @@ SourceOutcome DocumentJob::add_source(const std::string& source_path) {
 }
 
 JobEnding DocumentJob::finish() {
+  const JobEnding ending = complete();
+  return ending == JobEnding::finished ? commit() : ending;
+}
+
+JobEnding DocumentJob::complete() {
   if (!document_) return JobEnding::failed;
   try {
     // A document that received no page leaves no file: the writer cannot finish one, and a file
     // that was already there (overwrite mode "1") is never replaced by nothing.
-    JobEnding ending = JobEnding::discarded;
-    if (sources_added_ > 0) {
-      document_->finish();
-      ending = JobEnding::finished;
+    if (sources_added_ == 0) {
+      abandon();
+      return JobEnding::discarded;
     }
-    abandon();  // the document is finished or gone
-    return ending;
+    document_->complete();
+    loader_.release();
+    return JobEnding::finished;
+  } catch (const pdfw::PdfError& error) {
+    fail(error);
+    return JobEnding::failed;
+  }
+}
+
+JobEnding DocumentJob::commit() {
+  if (!document_) return JobEnding::failed;
+  try {
+    document_->commit();
+    abandon();  // the document is on its name: nothing is left to remove
+    return JobEnding::finished;
   } catch (const pdfw::PdfError& error) {
     fail(error);
     return JobEnding::failed;

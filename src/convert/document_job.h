@@ -56,6 +56,11 @@ class DocumentJob {
   SourceOutcome add_source(const std::string& source_path);
   // Ends an open document: finished when a source went in, otherwise discarded.
   JobEnding finish();
+  // finish() in two steps, for a document built ahead of its turn: complete() ends it, leaving a
+  // finished document under its temporary name (or none, when it is discarded), and commit()
+  // then moves a finished one onto its name. A failure in either is reported as in finish().
+  JobEnding complete();
+  JobEnding commit();
 
   // Files converted: those before this document and those that went into it.
   int converted() const { return converted_before_ + sources_added_; }

@@ -9,19 +9,13 @@
 namespace tessconv {
 namespace {
 
-// One progress or reset line of the extraction: three writes, the last a "\r" so that the
-// next status output draws over it.
+// One progress or reset line of the extraction, drawn over by the next status output.
 void print_extraction_line(Reporter& reporter, ExtractionEvent event, int converted_so_far,
                            long long percent) {
-  if (!reporter.status_shown()) return;
-  const std::string share = std::to_string(percent) + "%";
-  reporter.print("Total File(s) Converted: %d\t", converted_so_far);
-  if (event == ExtractionEvent::finished) {
-    reporter.print("Current Tiff Page(s) Converted: %s        ", share.c_str());
-  } else {
-    reporter.print("Analyzing Current Tiff File: %s        ", share.c_str());
-  }
-  reporter.print("\r");
+  const std::string share = std::to_string(percent) + "%        ";
+  reporter.files_progress(converted_so_far, event == ExtractionEvent::finished
+                                                ? "\tCurrent Tiff Page(s) Converted: " + share
+                                                : "\tAnalyzing Current Tiff File: " + share);
 }
 
 }  // namespace
@@ -64,9 +58,8 @@ std::optional<TemporaryCopy> ImagePages::rewrite_old_jpeg_source(const std::stri
 void ImagePages::print_page_progress(int converted_so_far, std::int64_t done,
                                      std::int64_t total) {
   const std::int64_t percent = total > 0 ? done * 100 / total : 100;
-  reporter_.progress("Total File(s) Converted: " + std::to_string(converted_so_far) +
-                     "\tCurrent Tiff Page(s) Converted: " + std::to_string(percent) +
-                     "%        ");
+  reporter_.files_progress(converted_so_far, "\tCurrent Tiff Page(s) Converted: " +
+                                                std::to_string(percent) + "%        ");
 }
 
 void ImagePages::walk_selected_pages(pdfw::Document& document, pdfw::PageLoader& loader,
@@ -150,8 +143,7 @@ SourcePages ImagePages::add(pdfw::Document& document, pdfw::PageLoader& loader,
   // The copy's file is closed, so the copy can go before the last page is ended.
   loader.release();
   copy.reset();
-  reporter_.progress("Total File(s) Converted: " + std::to_string(converted_so_far) +
-                     "\tCurrent Tiff Page(s) Converted: 100%        ");
+  reporter_.files_progress(converted_so_far, "\tCurrent Tiff Page(s) Converted: 100%        ");
   if (page_open) document.end_page();
   warn_pages_left_out(source_path, tally);
   return tally.added > 0 ? SourcePages::added : SourcePages::none_added;

@@ -31,12 +31,63 @@ std::string format_text(const char* format, va_list args) {
 
 void Reporter::write_console(const std::string& text) { platform::write_console(console_, text); }
 
+void Reporter::emit(Held piece) {
+  if (run_ == nullptr) {
+    write(piece, 0);
+    return;
+  }
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (passing_) {
+    run_->write(piece, converted_before_);
+  } else {
+    held_.push_back(std::move(piece));
+  }
+}
+
+void Reporter::write(const Held& piece, int converted_before) {
+  switch (piece.stream) {
+    case Stream::console:
+      if (piece.converted < 0) {
+        write_console(piece.text);
+      } else {
+        write_console("Total File(s) Converted: " +
+                      std::to_string(converted_before + piece.converted) + piece.text + "\r");
+      }
+      break;
+    case Stream::warnings:
+      platform::write_console(warnings_, piece.text);
+      break;
+    case Stream::log:
+      write_log(piece.text);
+      break;
+  }
+}
+
+void Reporter::pass_through(int converted_before) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (run_ == nullptr || passing_) return;
+  converted_before_ = converted_before;
+  for (const Held& piece : held_) run_->write(piece, converted_before_);
+  held_.clear();
+  held_.shrink_to_fit();
+  passing_ = true;
+}
+
+void Reporter::hand_held_to(Reporter& next) {
+  std::vector<Held> pieces;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    pieces.swap(held_);
+  }
+  for (Held& piece : pieces) next.emit(std::move(piece));
+}
+
 void Reporter::print(const char* format, ...) {
   va_list args;
   va_start(args, format);
   const std::string text = format_text(format, args);
   va_end(args);
-  write_console(text);
+  emit({Stream::console, text});
 }
 
 void Reporter::status(const char* format, ...) {
@@ -45,12 +96,17 @@ void Reporter::status(const char* format, ...) {
   va_start(args, format);
   const std::string text = format_text(format, args);
   va_end(args);
-  write_console(text);
+  emit({Stream::console, text});
 }
 
 void Reporter::progress(const std::string& text) {
   if (!status_shown_) return;
-  platform::write_console(console_, text + "\r");
+  emit({Stream::console, text + "\r"});
+}
+
+void Reporter::files_progress(int converted, const std::string& rest) {
+  if (!status_shown_) return;
+  emit({Stream::console, rest, converted});
 }
 
 void Reporter::warn(const char* format, ...) {
@@ -58,8 +114,10 @@ void Reporter::warn(const char* format, ...) {
   va_start(args, format);
   const std::string text = "tessconv: " + format_text(format, args) + "\n";
   va_end(args);
-  platform::write_console(warnings_, text);
+  emit({Stream::warnings, text});
 }
+
+void Reporter::warn_as_is(const std::string& line) { emit({Stream::warnings, line}); }
 
 bool Reporter::open_log(const std::string& path, LogMode mode) {
   close_log();
@@ -75,11 +133,16 @@ bool Reporter::open_log(const std::string& path, LogMode mode) {
 }
 
 void Reporter::log(const char* format, ...) {
-  if (log_ == nullptr) return;
+  if (!log_open()) return;
   va_list args;
   va_start(args, format);
   const std::string text = format_text(format, args);
   va_end(args);
+  emit({Stream::log, text});
+}
+
+void Reporter::write_log(const std::string& text) {
+  if (log_ == nullptr) return;
   std::fwrite(text.data(), 1, text.size(), log_);
   std::fflush(log_);
 }

@@ -15,10 +15,19 @@
 // Run log: records reach the file byte for byte, whatever -bs says. Each record carries its own
 // line ends; nothing is added between records. A record is written whole, however long, and
 // flushed, so that a run that is killed leaves every record written so far.
+//
+// Held output: a source converted ahead of its turn reports through a Reporter that holds what
+// it says (console text, warnings, log records) until the run reaches that source; then it
+// hands on what it holds, in order, and from there on passes everything straight through, so
+// that the console, the warnings and the log read as in a run that converts one source at a
+// time. Its progress lines count the files its own source made: the run's count of files
+// converted before it is added when they are handed on.
 #pragma once
 
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "convert/config.h"
 
@@ -30,6 +39,9 @@ class Reporter {
   // (standard error in a run); the Reporter owns neither. Status is shown until
   // set_status_shown says otherwise.
   Reporter(std::FILE* console, std::FILE* warnings) : console_(console), warnings_(warnings) {}
+  // A Reporter that holds its output for `run`'s (see above), with run's status setting.
+  explicit Reporter(Reporter& run)
+      : console_(nullptr), warnings_(nullptr), status_shown_(run.status_shown_), run_(&run) {}
   ~Reporter() { close_log(); }
   Reporter(const Reporter&) = delete;
   Reporter& operator=(const Reporter&) = delete;
@@ -44,10 +56,15 @@ class Reporter {
   void status(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // `text` then a separate "\r" (a progress line), while status is shown.
   void progress(const std::string& text);
+  // The progress line "Total File(s) Converted: <converted>" + `rest` + "\r", while status is
+  // shown; in a holding Reporter `converted` counts from the files converted before its source.
+  void files_progress(int converted, const std::string& rest);
 
   // One warning line: "tessconv: ", the formatted text and "\n", flushed at once, whatever
   // status says.
   void warn(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // A line in another component's own words (the TIFF copier's), to the warnings as it stands.
+  void warn_as_is(const std::string& line);
 
   // Opens `path` as the run log: mode "w+" for overwrite (created or emptied), "a+" for append
   // (created when missing, records added at the end). Other programs are not locked out of the
@@ -59,15 +76,39 @@ class Reporter {
   void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Closes the run log, when open. Write errors are not reported.
   void close_log();
-  bool log_open() const { return log_ != nullptr; }
+  bool log_open() const { return run_ != nullptr ? run_->log_open() : log_ != nullptr; }
+
+  // For a holding Reporter: hands on what it holds to the run's, progress lines counting on
+  // from `converted_before`, and passes everything on from now on. Any thread may report
+  // meanwhile.
+  void pass_through(int converted_before);
+  // For a holding Reporter: moves what it holds to the end of what `next` holds (or passes on).
+  void hand_held_to(Reporter& next);
 
  private:
+  enum class Stream { console, warnings, log };
+  // One piece of output: its text, or for a files_progress line (`converted` >= 0) the text
+  // after the count.
+  struct Held {
+    Stream stream;
+    std::string text;
+    int converted = -1;
+  };
+  void emit(Held piece);
+  void write(const Held& piece, int converted_before);
   void write_console(const std::string& text);
+  void write_log(const std::string& text);
 
   std::FILE* console_;
   std::FILE* warnings_;
   std::FILE* log_ = nullptr;
   bool status_shown_ = true;
+
+  Reporter* const run_ = nullptr;  // a holding Reporter's run
+  std::mutex mutex_;               // a holding Reporter's: held_ and passing_
+  std::vector<Held> held_;
+  bool passing_ = false;
+  int converted_before_ = 0;
 };
 
 }  // namespace tessconv

@@ -1,6 +1,6 @@
 #include "import/fax_passthrough.h"
 
-#include "base/helper_thread.h"
+#include "base/worker_pool.h"
 #include "codec/fax_rows.h"
 #include "import/fax_stream.h"
 #include "import/page_import.h"
@@ -123,7 +123,7 @@ bool check_next_page(const FaxCheckAhead& ahead, bool* clean, ScratchBytes* g4) 
 }
 
 // The check for the page being loaded: a verdict made ahead when there is one, else the check
-// of this page and, on the helper thread at once, of the next.
+// of this page and, on the pool at once, of the next.
 bool page_checks_clean(TiffFile& file, const TiffPageInfo& info, const PageStrips& page,
                        FaxCheckAhead* ahead, ScratchBytes* g4) {
   if (ahead == nullptr) return check_fax_page(file, info, page, g4);
@@ -137,7 +137,7 @@ bool page_checks_clean(TiffFile& file, const TiffPageInfo& info, const PageStrip
   bool next_clean = false;
   bool next_checked = false;
   ScratchBytes next_g4;
-  if (HelperThread::get() == nullptr ||
+  if (!pool_can_help() ||
       !run_each_index(2, [&](std::size_t i) {
         if (i == 0) {
           clean = check_fax_page(file, info, page, g4);

@@ -17,7 +17,7 @@ namespace tessconv::pdfw {
 
 // The fax check's verdicts on pages of one file made ahead of their loading: checking a page
 // means decoding it, so the page after the one being loaded is checked at the same time on the
-// helper thread, and its verdict waits here for its turn.
+// worker pool, and its verdict waits here for its turn.
 class TiffPageSource;
 
 struct FaxCheckAhead {

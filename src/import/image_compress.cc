@@ -12,7 +12,7 @@
 #include <memory>
 #include <new>
 
-#include "base/helper_thread.h"
+#include "base/worker_pool.h"
 #include "codec/deflate_walk.h"
 #include "import/fax_g4_encode.h"
 #include "import/fax_stream.h"
@@ -176,7 +176,7 @@ bool find_final_block(const CodedPiece& piece, std::uint64_t decoded_size, ZlibS
   return walk_zlib_stream(b.data(), b.size(), decoded_size, walk);
 }
 
-// Compresses the pieces on this thread and the helper at once, and joins their zlib streams into
+// Compresses the pieces here and on the pool at once, and joins their zlib streams into
 // one. False when a piece could not be compressed (memory).
 bool compress_in_pieces(std::size_t pieces, const PieceSource& source, const Coder& coder,
                         ScratchBytes* out) {
@@ -220,7 +220,7 @@ std::size_t pieces_for(std::size_t bytes) {
 
 ScratchBytes zlib_compress(const std::uint8_t* data, std::size_t size, int level) {
   const std::size_t pieces = pieces_for(size);
-  if (pieces > 1 && HelperThread::get() != nullptr) {
+  if (pieces > 1) {
     const auto start = [&](std::size_t i) { return size / pieces * i; };
     ScratchBytes joined;
     if (compress_in_pieces(

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "base/helper_thread.h"
+#include "base/worker_pool.h"
 #include "import/page_color.h"
 #include "import/page_limits.h"
 

@@ -30,8 +30,8 @@ class PageStrips {
   // larger than a page may decode to.
   bool read(TiffFile& file, const TiffPageInfo& info, std::uint32_t count);
   // Reads as read() does and calls walk(strip) for every strip (each walk must be independent
-  // of the others): on the helper thread as soon as a strip's bytes are in, while the rest are
-  // still being read here, then on both threads. False when the reading or a walk fails.
+  // of the others): on the pool as soon as a strip's bytes are in, while the rest are
+  // still being read here, then here and on the pool. False when the reading or a walk fails.
   bool read_and_walk(TiffFile& file, const TiffPageInfo& info, std::uint32_t count,
                      const std::function<bool(std::uint32_t)>& walk);
   std::uint32_t count() const { return static_cast<std::uint32_t>(start_.size()); }
@@ -57,7 +57,7 @@ class PageStrips {
   std::uint64_t total_ = 0;
 };
 
-// Calls walk(strip) for every strip of `page`, on the helper thread and this one at once (each
+// Calls walk(strip) for every strip of `page`, here and on the pool at once (each
 // walk must be independent of the others); `first_here` as run_each_index takes it. True when
 // every walk returned true.
 bool walk_every_strip(const PageStrips& page, const std::function<bool(std::uint32_t)>& walk,

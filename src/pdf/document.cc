@@ -354,12 +354,24 @@ void Document::end_page() {
 }
 
 void Document::finish() {
+  complete();
+  commit();
+}
+
+void Document::complete() {
   guarded([&] {
     State& s = *state_;
     s.require_no_page("finish");
     if (s.page_objects.empty()) throw PdfError(kPdfErrSequence, "The document has no page");
     s.write_closing_objects();
-    s.output.finish();
+    s.output.complete();
+  });
+}
+
+void Document::commit() {
+  guarded([&] {
+    State& s = *state_;
+    s.output.commit();
     s.finished = true;
   });
 }

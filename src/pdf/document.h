@@ -105,7 +105,12 @@ class Document {
   // Completes the document and moves it onto its destination name: kPdfErrWrite when any of
   // that fails (the temporary file is then gone). A document of no page cannot be finished.
   void finish();
-  // Removes the unfinished file. Never fails.
+  // finish() in two steps, so that documents completed side by side take their names in order:
+  // complete() writes the rest of the document and forces it onto the disk, commit() moves it
+  // onto its name. Each raises kPdfErrWrite when it fails.
+  void complete();
+  void commit();
+  // Removes the unfinished or uncommitted file. Never fails.
   void abandon();
 
   PdfVersion version() const;

@@ -71,7 +71,7 @@ void PdfOutput::write(const std::uint8_t* data, std::size_t size) {
   offset_ += size;
 }
 
-void PdfOutput::finish() {
+void PdfOutput::complete() {
   if (file_ == nullptr) fail_write("the output file is not open");
   std::FILE* file = file_;
   file_ = nullptr;
@@ -82,28 +82,31 @@ void PdfOutput::finish() {
   const int flush_errno = errno;
   const bool closed = std::fclose(file) == 0;
   const int error = flushed ? errno : flush_errno;
-  platform::Platform& os = platform_;
   if (!flushed || !closed) {
-    os.delete_file(temp_path_);
-    os.forget_temp_file(temp_path_);
+    remove_temp_file();
     fail_write(error != 0 ? std::strerror(error) : "flushing or closing failed");
   }
-  if (!os.replace_file(temp_path_, dest_path_)) {
-    os.delete_file(temp_path_);
-    os.forget_temp_file(temp_path_);
+}
+
+void PdfOutput::commit() {
+  if (file_ != nullptr || temp_path_.empty()) fail_write("the output file is not complete");
+  if (!platform_.replace_file(temp_path_, dest_path_)) {
+    remove_temp_file();
     fail_write("moving the finished file onto its name failed");
   }
-  os.forget_temp_file(temp_path_);
+  platform_.forget_temp_file(temp_path_);
   temp_path_.clear();
 }
 
 void PdfOutput::abandon() {
-  if (file_ == nullptr) return;
-  std::fclose(file_);
+  if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
-  platform::Platform& os = platform_;
-  os.delete_file(temp_path_);
-  os.forget_temp_file(temp_path_);
+  if (!temp_path_.empty()) remove_temp_file();
+}
+
+void PdfOutput::remove_temp_file() {
+  platform_.delete_file(temp_path_);
+  platform_.forget_temp_file(temp_path_);
   temp_path_.clear();
 }
 

@@ -35,17 +35,27 @@ class PdfOutput {
 
   // Flushes and closes the file and renames it onto the destination. Raises kPdfErrWrite when
   // any of that fails; the temporary file is then removed.
-  void finish();
-  // Closes and removes the unfinished file. Never fails; nothing happens when none is open.
+  void finish() {
+    complete();
+    commit();
+  }
+  // finish() in two steps, so that files completed side by side take their names in order:
+  // complete() forces the file onto the disk and closes it, commit() renames it onto the
+  // destination. Each raises kPdfErrWrite when it fails, and the temporary file is then removed.
+  void complete();
+  void commit();
+  // Closes and removes the unfinished or uncommitted file. Never fails; nothing happens when
+  // there is none.
   void abandon();
 
  private:
   [[noreturn]] void fail_write(const char* what);
+  void remove_temp_file();
 
   platform::Platform& platform_;
   std::FILE* file_ = nullptr;
   std::string dest_path_;
-  std::string temp_path_;
+  std::string temp_path_;  // until the file is committed or removed
   std::uint64_t offset_ = 0;
 };
 

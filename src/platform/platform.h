@@ -165,7 +165,7 @@ void reuse_page_buffers();
 // cleans up as it would have. Called once, first thing in main.
 void keep_running_when_output_closes();
 
-// For a helper thread the process starts: interruptions (SIGINT, SIGTERM, SIGHUP) are never
+// For a worker thread the process starts: interruptions (SIGINT, SIGTERM, SIGHUP) are never
 // delivered to it, so they always reach the thread that holds them back around its temporary
 // files (see remember_temp_file).
 void keep_interrupts_from_this_thread();

@@ -9,21 +9,25 @@ namespace tessconv::platform {
 
 // The temporary files to remove when the process is interrupted, in fixed storage so that the
 // code removing them then touches no allocator: a slot holds a NUL-terminated path, or is free.
-// `Char` is the character type of the system's file names.
+// `Char` is the character type of the system's file names. Threads add and remove paths at
+// once (each worker has a document and perhaps a copy of a source open): a slot is claimed
+// before its path is written, and handed to the remover only once the path is whole. The
+// storage is static and zero: pages of slots never used are never touched.
 template <typename Char>
 class TempFileSlots {
  public:
-  static constexpr int kSlots = 16;
+  static constexpr int kSlots = 1024;
   static constexpr std::size_t kPathMax = 4096;
 
   // Keeps `path`; one too long for a slot, or beyond the slots, is not kept.
   void add(std::basic_string_view<Char> path) {
     if (path.size() >= kPathMax) return;
     for (int i = 0; i < kSlots; ++i) {
-      if (!used_[i].load()) {
+      int expected = kFree;
+      if (state_[i].load() == kFree && state_[i].compare_exchange_strong(expected, kClaimed)) {
         std::memcpy(paths_[i], path.data(), path.size() * sizeof(Char));
         paths_[i][path.size()] = Char{};
-        used_[i].store(true);
+        state_[i].store(kHeld);
         return;
       }
     }
@@ -31,8 +35,8 @@ class TempFileSlots {
 
   void remove(std::basic_string_view<Char> path) {
     for (int i = 0; i < kSlots; ++i) {
-      if (used_[i].load() && path == paths_[i]) {
-        used_[i].store(false);
+      if (state_[i].load() == kHeld && path == paths_[i]) {
+        state_[i].store(kFree);
         return;
       }
     }
@@ -42,13 +46,14 @@ class TempFileSlots {
   template <typename RemoveFile>
   void remove_all(RemoveFile remove_file) const {
     for (int i = 0; i < kSlots; ++i) {
-      if (used_[i].load()) remove_file(paths_[i]);
+      if (state_[i].load() == kHeld) remove_file(paths_[i]);
     }
   }
 
  private:
+  enum : int { kFree, kClaimed, kHeld };
   Char paths_[kSlots][kPathMax];
-  std::atomic<bool> used_[kSlots];
+  std::atomic<int> state_[kSlots];
 };
 
 }  // namespace tessconv::platform

@@ -95,7 +95,7 @@ TEST_P(CopyPairings, CopyDecodesToTheSourceSamplesInTheFirstPagesLayout) {
   TIFF* in = TIFFOpen(source.c_str(), "r");
   ASSERT_NE(in, nullptr);
   ASSERT_TRUE(TIFFSetDirectory(in, 1));
-  EXPECT_TRUE(pick_copy_routine(in, copier.layout(), c.bits, c.spp) == c.routine);
+  EXPECT_TRUE(pick_copy_routine(in, copier.layout(), c.bits, c.spp, [](const std::string&) {}) == c.routine);
   TIFFClose(in);
 }
 

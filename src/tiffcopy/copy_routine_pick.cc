@@ -1,7 +1,7 @@
 // Choosing the copy routine from the source page's layout and the destination's.
 
 #include <array>
-#include <cstdio>
+#include <string>
 
 #include "tiffcopy/copy_routines.h"
 #include "tiffcopy/page_buffer_copy.h"
@@ -82,12 +82,12 @@ bool chunks_match(TIFF* in, const CopyLayout& layout, bool in_tiled, bool out_ti
 }  // namespace
 
 CopyRoutine pick_copy_routine(TIFF* in, const CopyLayout& layout, std::uint16_t bits,
-                              std::uint16_t spp) {
+                              std::uint16_t spp, const CopierMessages& messages) {
   std::uint16_t in_planar = PLANARCONFIG_CONTIG;
   TIFFGetFieldDefaulted(in, TIFFTAG_PLANARCONFIG, &in_planar);
   if (in_planar != layout.out_planar_config && bits != 8 && spp > 1) {
-    std::fprintf(stderr, "%s: Cannot handle different planar configuration w/ bits/sample != 8\n",
-                 TIFFFileName(in));
+    messages(std::string(TIFFFileName(in)) +
+             ": Cannot handle different planar configuration w/ bits/sample != 8\n");
     return {};
   }
   const bool in_tiled = TIFFIsTiled(in) != 0;
@@ -100,7 +100,7 @@ CopyRoutine pick_copy_routine(TIFF* in, const CopyLayout& layout, std::uint16_t 
       return row.routine;
     }
   }
-  std::fprintf(stderr, "tiffcp: %s: Don't know how to copy/convert image.\n", TIFFFileName(in));
+  messages("tiffcp: " + std::string(TIFFFileName(in)) + ": Don't know how to copy/convert image.\n");
   return {};
 }
 

@@ -13,6 +13,7 @@
 #include <span>
 
 #include "tiffcopy/copy_layout.h"
+#include "tiffcopy/page_copier.h"
 
 namespace tessconv {
 
@@ -37,11 +38,11 @@ struct CopyRoutine {
   bool operator==(const CopyRoutine&) const = default;
 };
 
-// Picks the routine for the current source page against the destination's `layout`. None when
-// the planar configurations differ at other than 8 bits per sample with more than one sample
-// (the message goes to standard error), or when no routine fits.
+// Picks the routine for the current source page against the destination's `layout`. None, with
+// a message line to `messages`, when the planar configurations differ at other than 8 bits per
+// sample with more than one sample, or when no routine fits.
 CopyRoutine pick_copy_routine(TIFF* in, const CopyLayout& layout, std::uint16_t bits,
-                              std::uint16_t spp);
+                              std::uint16_t spp, const CopierMessages& messages);
 int run_copy_routine(const CopyRoutine& routine, TIFF* in, TIFF* out, const CopyLayout& layout,
                      std::uint32_t length, std::uint32_t width, std::uint16_t spp);
 

@@ -1,6 +1,8 @@
 #include "tiffcopy/page_copier.h"
 
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "tiffcopy/copy_buffers.h"
 #include "tiffcopy/copy_routines.h"
@@ -256,6 +258,10 @@ void copy_tag_value(TIFF* in, TIFF* out, std::uint32_t tag, std::uint16_t count,
   }
 }
 
+PageCopier::PageCopier(CopierMessages messages) : messages_(std::move(messages)) {
+  if (!messages_) messages_ = [](const std::string& line) { std::fputs(line.c_str(), stderr); };
+}
+
 bool PageCopier::copy_page(TIFF* in, TIFF* out) {
   // Missing tags read as libtiff's defaults for them.
   std::uint32_t width = 0;
@@ -294,7 +300,7 @@ bool PageCopier::copy_page(TIFF* in, TIFF* out) {
   for (const CopiedTag& t : copied_tags) copy_tag_value(in, out, t.tag, t.count, t.type);
 
   if (exceeds_page_limit(in, width, length, bits, spp)) return false;
-  const CopyRoutine routine = pick_copy_routine(in, layout_, bits, spp);
+  const CopyRoutine routine = pick_copy_routine(in, layout_, bits, spp, messages_);
   if (!routine) return false;
   // Subsampled YCbCr cannot be read by rows; unless its strips pass whole, it goes as RGB.
   if (routine.copy != copy_whole_strips && is_subsampled_ycbcr(in)) {

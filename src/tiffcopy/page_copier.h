@@ -10,10 +10,15 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "tiffcopy/copy_layout.h"
 
 namespace tessconv {
+
+// Where the copier's own message lines go, each whole with its line end.
+using CopierMessages = std::function<void(const std::string&)>;
 
 // Copies pages into copies, one source file after another. It holds what outlives a page: the
 // layout the current file's first page decided, and the number the next copied page that
@@ -21,6 +26,11 @@ namespace tessconv {
 // copier; the converter keeps one copier for its whole run.
 class PageCopier {
  public:
+  // The copier's message lines go to `messages`, or to standard error when none is given (a
+  // converter copying files side by side gives each file's copier its own, so that the lines
+  // keep their place among the file's other output).
+  explicit PageCopier(CopierMessages messages = {});
+
   // Forgets the previous file's layout: the next page copied decides it anew. Called before
   // a file's first page.
   void start_file() { layout_ = CopyLayout{}; }
@@ -39,6 +49,7 @@ class PageCopier {
  private:
   CopyLayout layout_;
   std::uint32_t next_page_number_ = 0;
+  CopierMessages messages_;
 };
 
 // A tag copied as it stands; count 65535 stands for a variable count.
