@@ -125,3 +125,67 @@ TEST(Console, EveryWriteIsFlushedAtOnce) {
 
 }  // namespace
 }  // namespace tessconv
+
+namespace tessconv {
+namespace {
+
+// A source converted ahead of its turn: nothing of it shows until the run reaches it, then all
+// of it in order, with its progress lines counting on from the files converted before it.
+TEST(HoldingReporter, HandsOnItsOutputInOrderAtItsTurn) {
+  test::TempDir dir;
+  test::MemoryStream console;
+  test::MemoryStream warnings;
+  Reporter run(console.file(), warnings.file());
+  const std::string log = dir.file("run.log");
+  ASSERT_TRUE(run.open_log(log, LogMode::overwrite));
+
+  Reporter walk(run);
+  Reporter first(run);
+  Reporter second(run);
+  walk.status("path too long\n");
+  walk.log("walk record\n");
+  walk.hand_held_to(first);
+  second.files_progress(0, "\tCurrent Tiff Page(s) Converted: 50%        ");
+  second.warn("second lost a page");
+  second.log("second\tBuild_Ok\n");
+  first.files_progress(1, "");
+  first.log("first\tBuild_Ok\n");
+  first.print("tiffcp: copier's own words\n");
+  EXPECT_EQ(console.text(), "");
+  EXPECT_EQ(warnings.text(), "");
+  EXPECT_EQ(test::read_file(log), "");
+
+  first.pass_through(4);
+  EXPECT_EQ(console.text(),
+            "path too long\nTotal File(s) Converted: 5\rtiffcp: copier's own words\n");
+  first.files_progress(1, "\tCurrent Tiff Page(s) Converted: 100%        ");  // passed straight on
+  second.pass_through(5);
+  second.files_progress(1, "");
+  walk.pass_through(6);
+  EXPECT_EQ(console.text(),
+            "path too long\nTotal File(s) Converted: 5\rtiffcp: copier's own words\n"
+            "Total File(s) Converted: 5\tCurrent Tiff Page(s) Converted: 100%        \r"
+            "Total File(s) Converted: 5\tCurrent Tiff Page(s) Converted: 50%        \r"
+            "Total File(s) Converted: 6\r");
+  EXPECT_EQ(warnings.text(), "tessconv: second lost a page\n");
+  EXPECT_EQ(test::read_file(log), "walk record\nfirst\tBuild_Ok\nsecond\tBuild_Ok\n");
+  run.close_log();
+}
+
+// Status off: a holding reporter keeps nothing of the console's, but the log and the warnings.
+TEST(HoldingReporter, KeepsTheRunsStatusSetting) {
+  test::MemoryStream console;
+  test::MemoryStream warnings;
+  Reporter run(console.file(), warnings.file());
+  run.set_status_shown(false);
+  Reporter held(run);
+  held.status("Building...\n");
+  held.files_progress(0, "");
+  held.warn("lost");
+  held.pass_through(0);
+  EXPECT_EQ(console.text(), "");
+  EXPECT_EQ(warnings.text(), "tessconv: lost\n");
+}
+
+}  // namespace
+}  // namespace tessconv

@@ -55,17 +55,18 @@ class WorkersTest : public ConverterTest {
     }
   }
 
-  // One run with `workers` into a fresh destination folder laid out as every run finds it: a
+  // One run with `workers` into the destination folder made afresh as every run finds it (the
+  // same path each time: paths are part of what the console and the log say): a
   // PDF already there for one source (skipped or replaced), a folder under another source's
   // destination name (it cannot be created, part-way through the run), and a source listed
   // twice when `listed` names sources.
   RunOutcome run_with(const std::string& workers, const std::vector<std::string>& options) {
-    const std::string dest_folder = root.file("out-" + workers);
+    const std::string dest_folder = root.file("run-out");
     fs::remove_all(dest_folder);
     fs::create_directory(dest_folder);
     write_text(dest_folder + "/hopper_lzw.tif.pdf", "a PDF of the user's");
     fs::create_directory(dest_folder + "/g4-copy-5.tif.pdf");
-    const std::string log = root.file("log-" + workers);
+    const std::string log = root.file("run.log");
     std::vector<std::string> args = {"-sd", src, "-dd", dest_folder, "-logf", log,
                                      "-logm", "overwrite", "-mtif", "all", "-ps", "auto",
                                      "-workers", workers};
