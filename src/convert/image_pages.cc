@@ -23,7 +23,8 @@ void print_extraction_line(Reporter& reporter, ExtractionEvent event, int conver
 // Old-style JPEG pages cannot be handed to the page loader reliably, so a multi-page file that
 // holds one is rewritten page by page into a PackBits copy in the application-data folder.
 std::optional<TemporaryCopy> ImagePages::rewrite_old_jpeg_source(const std::string& source_path,
-                                                                 std::int32_t* pages,
+                                                                 std::int32_t source_pages,
+                                                                 std::int32_t* copied,
                                                                  int converted_so_far,
                                                                  bool* refused) {
   *refused = false;
@@ -40,16 +41,18 @@ std::optional<TemporaryCopy> ImagePages::rewrite_old_jpeg_source(const std::stri
   };
   // Nothing usable copied: the pages come from the source, and the file created for the copy
   // goes away now rather than lingering until the clean-up.
-  if (extract_tiff_pages(os_, copier_, source_path, copy->path(), *pages, progress) !=
+  if (extract_tiff_pages(os_, copier_, source_path, copy->path(), source_pages, progress) !=
       Extraction::pages_copied) {
     return std::nullopt;
   }
-  const std::optional<std::int32_t> copy_pages = accepted_copy_pages(os_, copy->path(), *pages);
+  const std::optional<std::int32_t> copy_pages =
+      accepted_copy_pages(os_, copy->path(), source_pages);
   if (!copy_pages) {
     *refused = true;
     return std::nullopt;
   }
-  *pages = *copy_pages;
+  // A shorter copy does not shorten the source: the selection still counts the source's pages.
+  *copied = *copy_pages;
   return copy;
 }
 
@@ -63,7 +66,7 @@ void ImagePages::print_page_progress(int converted_so_far, std::int64_t done,
 }
 
 void ImagePages::walk_selected_pages(pdfw::Document& document, pdfw::PageLoader& loader,
-                                     const std::string& pages_path, int page_count,
+                                     const PageFiles& files, int page_count,
                                      int converted_so_far, bool* page_open, WalkTally* tally) {
   pdfw::ImportOptions import;
   // PDF 1.3 has no soft masks.
@@ -74,7 +77,7 @@ void ImagePages::walk_selected_pages(pdfw::Document& document, pdfw::PageLoader&
     pdfw::PdfImage loaded;
     std::string problem;
     std::optional<pdfw::ImageRef> image;
-    if (loader.load(pages_path, page, import, &loaded, &problem)) {
+    if (loader.load(files.of(page), page, import, &loaded, &problem)) {
       image = document.add_image(std::move(loaded), &problem);
     }
     if (!image) {
@@ -128,9 +131,10 @@ SourcePages ImagePages::add(pdfw::Document& document, pdfw::PageLoader& loader,
   std::int32_t page_count = count ? count->pages : 1;
 
   bool refused = false;
+  std::int32_t copied = 0;
   std::optional<TemporaryCopy> copy =
       count && count->has_old_jpeg && page_count > 1
-          ? rewrite_old_jpeg_source(source_path, &page_count, converted_so_far, &refused)
+          ? rewrite_old_jpeg_source(source_path, page_count, &copied, converted_so_far, &refused)
           : std::nullopt;
   if (refused) return SourcePages::none_added;
 
@@ -138,8 +142,8 @@ SourcePages ImagePages::add(pdfw::Document& document, pdfw::PageLoader& loader,
   // document.
   bool page_open = false;
   WalkTally tally;
-  walk_selected_pages(document, loader, copy ? copy->path() : source_path, page_count,
-                      converted_so_far, &page_open, &tally);
+  const PageFiles files{source_path, copy ? &copy->path() : nullptr, copied};
+  walk_selected_pages(document, loader, files, page_count, converted_so_far, &page_open, &tally);
   // The copy's file is closed, so the copy can go before the last page is ended.
   loader.release();
   copy.reset();

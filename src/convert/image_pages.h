@@ -1,6 +1,7 @@
 // Adds the selected pages of one TIFF source to an open document: one PDF page per selected
 // page that loads, in the selection's order. A multi-page source with an old-style JPEG page is
-// first rewritten into a PackBits copy (temporary_copy.h), whose pages are added instead.
+// first rewritten into a PackBits copy (temporary_copy.h), whose pages are added instead; pages
+// the copy lacks are loaded from the source itself.
 #pragma once
 
 #include <cstdint>
@@ -35,13 +36,25 @@ class ImagePages {
                   const std::string& source_path, int converted_so_far);
 
  private:
-  // The copy whose pages are taken instead of the source's, with its page count in *pages.
-  // nullopt with *refused false: the source's own pages are taken (no copy could be made, or
-  // nothing usable was copied); nullopt with *refused true: the copy was made but refused, and
-  // the source gets no page.
+  // The copy of a source of `source_pages` pages whose pages are taken instead of the
+  // source's, with the number of pages it holds in *copied. nullopt with *refused false: the
+  // source's own pages are taken (no copy could be made, or nothing usable was copied); nullopt
+  // with *refused true: the copy was made but refused, and the source gets no page.
   std::optional<TemporaryCopy> rewrite_old_jpeg_source(const std::string& source_path,
-                                                       std::int32_t* pages,
+                                                       std::int32_t source_pages,
+                                                       std::int32_t* copied,
                                                        int converted_so_far, bool* refused);
+  // The files the pages of one source are loaded from. A copy stops at the first page it
+  // cannot take, so it holds the source's first `copied` pages: those come from the copy, every
+  // later one from the source itself. Page n is the source's page n either way.
+  struct PageFiles {
+    const std::string& source;
+    const std::string* copy = nullptr;
+    int copied = 0;
+    const std::string& of(int page) const {
+      return copy != nullptr && page <= copied ? *copy : source;
+    }
+  };
   // The pages of one walk that were tried, and the first of those that did not go in.
   struct WalkTally {
     int tried = 0;
@@ -49,10 +62,10 @@ class ImagePages {
     int first_failed = 0;  // 1-based; 0 while none failed
     std::string first_problem;  // why it failed, when known
   };
-  // Adds the pages of the selection from `pages_path`. The last page of the walk is left open
-  // (*page_open) so that it can be ended after the copy is gone.
+  // Adds the pages of the selection of a source of `page_count` pages from `files`. The last
+  // page of the walk is left open (*page_open) so that it can be ended after the copy is gone.
   void walk_selected_pages(pdfw::Document& document, pdfw::PageLoader& loader,
-                           const std::string& pages_path, int page_count, int converted_so_far,
+                           const PageFiles& files, int page_count, int converted_so_far,
                            bool* page_open, WalkTally* tally);
   void warn_pages_left_out(const std::string& source_path, const WalkTally& tally);
   void print_page_progress(int converted_so_far, std::int64_t done, std::int64_t total);
