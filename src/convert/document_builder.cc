@@ -28,9 +28,10 @@ void build_one_per_source(const Config& config, Reporter& reporter, platform::Pl
                     dest_path_for_source(config.dest_folder, source, os), converted);
     if (job.open() != JobOpening::ready) continue;
     job.add_source(source);
-    // A source counts once its pages are in, even should the document then fail to finish.
-    converted = job.converted();
+    // A source counts once its pages are in, even should the document then fail to be written;
+    // not when another process took the name first.
     job.finish();
+    converted = job.converted();
   }
   if (converted == 0) {
     report_nothing_converted(reporter);
@@ -55,7 +56,7 @@ void build_combined(const Config& config, Reporter& reporter, platform::Platform
       failed = job.add_source(sources.current_path()) == SourceOutcome::failed;
     }
     const JobEnding ending = failed ? JobEnding::failed : job.finish();
-    if (ending != JobEnding::failed) {
+    if (ending == JobEnding::finished || ending == JobEnding::discarded) {
       reporter.log("\nTotal File(s) Converted: %d\n", job.converted());
     }
     finished = ending == JobEnding::finished;

@@ -217,7 +217,9 @@ std::unique_ptr<Document> Document::create(platform::Platform& platform,
                        permission_value(withheld_bits(settings.withheld), revision), s.file_id);
     s.objects.set_security(&*s.security);
   }
-  if (!s.output.open(dest_path, problem)) return nullptr;
+  const auto existing =
+      settings.keep_existing_file ? PdfOutput::Existing::keep : PdfOutput::Existing::replace;
+  if (!s.output.open(dest_path, existing, problem)) return nullptr;
   auto document = std::unique_ptr<Document>(new Document(std::move(state)));
   document->guarded([&] {
     // The binary comment tells transfer tools that the file is not text.
@@ -353,14 +355,15 @@ void Document::end_page() {
   });
 }
 
-void Document::finish() {
-  guarded([&] {
+bool Document::finish() {
+  return guarded([&] {
     State& s = *state_;
     s.require_no_page("finish");
     if (s.page_objects.empty()) throw PdfError(kPdfErrSequence, "The document has no page");
     s.write_closing_objects();
-    s.output.finish();
+    const bool named = s.output.finish();
     s.finished = true;
+    return named;
   });
 }
 
