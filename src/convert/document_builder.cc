@@ -113,9 +113,13 @@ void build_one_per_source(const Config& config, Reporter& reporter, platform::Pl
       std::unique_lock<std::mutex> lock(head->mutex);
       head->finished.wait(lock, [&] { return head->done; });
     }
-    // A source counts once its pages are in, even should the document then fail to finish.
+    // A source counts once its pages are in, even should the document then fail to be written;
+    // not when another process took the name first.
+    if (head->opened && head->ending == JobEnding::finished &&
+        head->job->commit() == JobEnding::name_taken) {
+      head->converted = 0;
+    }
     converted += head->converted;
-    if (head->opened && head->ending == JobEnding::finished) head->job->commit();
     head->job.reset();
   }
   walk_reporter.pass_through(converted);
@@ -142,7 +146,7 @@ void build_combined(const Config& config, Reporter& reporter, platform::Platform
       failed = job.add_source(sources.current_path()) == SourceOutcome::failed;
     }
     const JobEnding ending = failed ? JobEnding::failed : job.finish();
-    if (ending != JobEnding::failed) {
+    if (ending == JobEnding::finished || ending == JobEnding::discarded) {
       reporter.log("\nTotal File(s) Converted: %d\n", job.converted());
     }
     finished = ending == JobEnding::finished;

@@ -111,6 +111,9 @@ JobOpening DocumentJob::open() {
     settings.info.title = config_.info.title;
     settings.info.keywords = config_.info.keywords;
     settings.open_fit_height = true;
+    // Kept also when it appears only while the document is written (another run over the same
+    // folder).
+    settings.keep_existing_file = !config_.overwrite_existing;
     std::string problem = std::strerror(ENAMETOOLONG);
     if (fits) document_ = pdfw::Document::create(os_, dest_path_, settings, &problem);
     if (!document_) {
@@ -173,9 +176,18 @@ JobEnding DocumentJob::complete() {
 JobEnding DocumentJob::commit() {
   if (!document_) return JobEnding::failed;
   try {
-    document_->commit();
-    abandon();  // the document is on its name: nothing is left to remove
-    return JobEnding::finished;
+    const JobEnding ending = document_->commit() ? JobEnding::finished : JobEnding::name_taken;
+    abandon();  // the document is on its name or gone
+    if (ending == JobEnding::name_taken) {
+      // As the existence test would have found it, had the other file been there first; the
+      // source's records already said it went in, so the warnings say what became of it.
+      sources_added_ = 0;
+      report_skip_existing(reporter_);
+      reporter_.warn("%s: appeared while this run was writing it; that file is kept and this "
+                     "run's PDF dropped",
+                     dest_path_.c_str());
+    }
+    return ending;
   } catch (const pdfw::PdfError& error) {
     fail(error);
     return JobEnding::failed;

@@ -32,9 +32,11 @@ enum class SourceOutcome {
 };
 
 enum class JobEnding {
-  finished,   // written with its pages
-  discarded,  // no source had a page: no file is left (one already there stays as it was)
-  failed,     // a library error abandoned the document
+  finished,    // written with its pages
+  discarded,   // no source had a page: no file is left (one already there stays as it was)
+  name_taken,  // -om keeps existing files, and another process made one under the name while
+               // the document was written: that file stays, the document is dropped
+  failed,      // a library error abandoned the document
 };
 
 class DocumentJob {
@@ -54,7 +56,9 @@ class DocumentJob {
   // Adds the pages of the TIFF at `source_path` (the document must be open), draws the progress
   // line and writes the source's log records.
   SourceOutcome add_source(const std::string& source_path);
-  // Ends an open document: finished when a source went in, otherwise discarded.
+  // Ends an open document: finished when a source went in, otherwise discarded. A destination
+  // that another process has made meanwhile is reported as one found at open() would have
+  // been, and what went into the document no longer counts.
   JobEnding finish();
   // finish() in two steps, for a document built ahead of its turn: complete() ends it, leaving a
   // finished document under its temporary name (or none, when it is discarded), and commit()

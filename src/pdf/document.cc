@@ -217,7 +217,9 @@ std::unique_ptr<Document> Document::create(platform::Platform& platform,
                        permission_value(withheld_bits(settings.withheld), revision), s.file_id);
     s.objects.set_security(&*s.security);
   }
-  if (!s.output.open(dest_path, problem)) return nullptr;
+  const auto existing =
+      settings.keep_existing_file ? PdfOutput::Existing::keep : PdfOutput::Existing::replace;
+  if (!s.output.open(dest_path, existing, problem)) return nullptr;
   auto document = std::unique_ptr<Document>(new Document(std::move(state)));
   document->guarded([&] {
     // The binary comment tells transfer tools that the file is not text.
@@ -353,9 +355,9 @@ void Document::end_page() {
   });
 }
 
-void Document::finish() {
+bool Document::finish() {
   complete();
-  commit();
+  return commit();
 }
 
 void Document::complete() {
@@ -368,11 +370,12 @@ void Document::complete() {
   });
 }
 
-void Document::commit() {
-  guarded([&] {
+bool Document::commit() {
+  return guarded([&] {
     State& s = *state_;
-    s.output.commit();
+    const bool named = s.output.commit();
     s.finished = true;
+    return named;
   });
 }
 

@@ -4,7 +4,7 @@
 // the images drawn on them, and is either finished (cross-reference table and trailer written,
 // the file forced out and moved onto the destination name) or abandoned (the temporary file
 // removed). No partial file is ever visible under the destination name, and a file already
-// there is replaced only by a finished document.
+// there is replaced only by a finished document, and only when the settings allow it.
 //
 // Objects reach the file as soon as they are complete: an image is written when it is added,
 // a page when it is ended, so a document of any length holds one page's content in memory.
@@ -52,6 +52,9 @@ struct DocumentSettings {
   PermissionSet withheld;
   DocumentInfo info;
   bool open_fit_height = false;  // the first page opens with its height fitted to the window
+  // A file under the destination name when the document is finished is kept, and the document
+  // dropped (finish() returns false); otherwise the document replaces it.
+  bool keep_existing_file = false;
 };
 
 // An image already in the document, as pages draw it.
@@ -102,14 +105,16 @@ class Document {
   void place(const ImageRef& image, const ImagePlacement& placement);
   void end_page();
 
-  // Completes the document and moves it onto its destination name: kPdfErrWrite when any of
-  // that fails (the temporary file is then gone). A document of no page cannot be finished.
-  void finish();
+  // Completes the document and moves it onto its destination name: true. False when the
+  // settings keep an existing file and one had the name by then: it stays as it was, and the
+  // document's file is gone. kPdfErrWrite when any of it fails (the temporary file is then gone).
+  // A document of no page cannot be finished.
+  bool finish();
   // finish() in two steps, so that documents completed side by side take their names in order:
   // complete() writes the rest of the document and forces it onto the disk, commit() moves it
-  // onto its name. Each raises kPdfErrWrite when it fails.
+  // onto its name (false as finish() says). Each raises kPdfErrWrite when it fails.
   void complete();
-  void commit();
+  bool commit();
   // Removes the unfinished or uncommitted file. Never fails.
   void abandon();
 

@@ -211,6 +211,40 @@ TEST(PdfDocument, TheFinishedFileReachesTheDiskBeforeItIsRenamed) {
             (std::vector<std::string>{"flush_to_disk", "replace_file " + dir.file("out.pdf")}));
 }
 
+// A file that appears under the destination name while the document is written (another run
+// over the same folder made it) is replaced only when the settings say so; kept, it is left as
+// it was and the document's own file is gone.
+TEST(PdfDocument, AFileThatAppearsMeanwhileIsReplacedOnlyWhenAllowed) {
+  struct Case {
+    bool keep_existing_file;
+    bool appears;
+    bool want_named;
+  };
+  const Case cases[] = {
+      {true, false, true}, {true, true, false}, {false, true, true}, {false, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "keep " << c.keep_existing_file << " appears " << c.appears);
+    platform::FakePlatform fake;
+    TempDir dir;
+    const std::string dest = dir.file("out.pdf");
+    if (c.appears) fake.before_move = [](const std::string& to) { test::write_file(to, "theirs"); };
+    DocumentSettings settings;
+    settings.keep_existing_file = c.keep_existing_file;
+    auto document = Document::create(fake, dest, settings);
+    ASSERT_TRUE(document);
+    add_image_page(*document, test::test_gray_image(4, 4, 4, 4));
+    EXPECT_EQ(document->finish(), c.want_named);
+    EXPECT_EQ(fake.finishing_calls.back(),
+              (c.keep_existing_file ? "move_file_if_absent " : "replace_file ") + dest);
+    EXPECT_EQ(test::list_dir(dir.path()), std::vector<std::string>{"out.pdf"});
+    if (c.want_named) {
+      EXPECT_EQ(test::check_pdf(dest).error, "");
+    } else {
+      EXPECT_EQ(test::read_file(dest), "theirs");
+    }
+  }
+}
+
 TEST(PdfDocument, ObjectsReachTheTemporaryFileAsSoonAsTheyAreComplete) {
   TempDir dir;
   const std::string dest = dir.file("big.pdf");

@@ -35,7 +35,7 @@ bool destination_replaceable(const std::string& dest_path, std::string* problem)
 
 PdfOutput::~PdfOutput() { abandon(); }
 
-bool PdfOutput::open(const std::string& dest_path, std::string* problem) {
+bool PdfOutput::open(const std::string& dest_path, Existing existing, std::string* problem) {
   abandon();
   std::string why;
   if (problem == nullptr) problem = &why;
@@ -44,9 +44,16 @@ bool PdfOutput::open(const std::string& dest_path, std::string* problem) {
     return false;
   }
   if (!destination_replaceable(dest_path, problem)) return false;
+  std::string target_path;
+  errno = 0;
+  if (!platform_.link_target(dest_path, &target_path)) {
+    const int error = errno;
+    *problem = std::strerror(error != 0 ? error : ELOOP);
+    return false;
+  }
   std::string temp_path;
   errno = 0;
-  std::FILE* file = platform_.create_temp_file(dest_path, &temp_path);
+  std::FILE* file = platform_.create_temp_file(target_path, &temp_path);
   if (file == nullptr) {
     const int error = errno;
     *problem = error != 0 ? std::strerror(error) : "the temporary file could not be created";
@@ -55,7 +62,9 @@ bool PdfOutput::open(const std::string& dest_path, std::string* problem) {
   std::setvbuf(file, nullptr, _IOFBF, kBufferSize);
   file_ = file;
   dest_path_ = dest_path;
+  target_path_ = target_path;
   temp_path_ = temp_path;
+  existing_ = existing;
   offset_ = 0;
   return true;
 }
@@ -88,14 +97,24 @@ void PdfOutput::complete() {
   }
 }
 
-void PdfOutput::commit() {
+bool PdfOutput::commit() {
   if (file_ != nullptr || temp_path_.empty()) fail_write("the output file is not complete");
-  if (!platform_.replace_file(temp_path_, dest_path_)) {
+  using Move = platform::Platform::MoveOutcome;
+  errno = 0;
+  const Move moved =
+      existing_ == Existing::replace
+          ? (platform_.replace_file(temp_path_, target_path_) ? Move::moved : Move::failed)
+          : platform_.move_file_if_absent(temp_path_, target_path_);
+  const int move_errno = errno;
+  if (moved != Move::moved) {
     remove_temp_file();
-    fail_write("moving the finished file onto its name failed");
+    if (moved == Move::name_taken) return false;
+    fail_write(move_errno != 0 ? std::strerror(move_errno)
+                               : "moving the finished file onto its name failed");
   }
   platform_.forget_temp_file(temp_path_);
   temp_path_.clear();
+  return true;
 }
 
 void PdfOutput::abandon() {

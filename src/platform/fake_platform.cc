@@ -62,7 +62,15 @@ bool FakePlatform::flush_to_disk(std::FILE* file) {
 
 bool FakePlatform::replace_file(const std::string& from, const std::string& to) {
   finishing_calls.push_back("replace_file " + to);
+  if (before_move) before_move(to);
   return real_.replace_file(from, to);
+}
+
+Platform::MoveOutcome FakePlatform::move_file_if_absent(const std::string& from,
+                                                        const std::string& to) {
+  finishing_calls.push_back("move_file_if_absent " + to);
+  if (before_move) before_move(to);
+  return real_.move_file_if_absent(from, to);
 }
 
 void FakePlatform::remember_temp_file(const std::string& path) { real_.remember_temp_file(path); }

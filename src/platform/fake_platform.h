@@ -2,6 +2,7 @@
 // are whatever the test says; file operations go to the real file system unless told to fail.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -23,8 +24,12 @@ class FakePlatform : public Platform {
   bool fail_deletes = false;
   int fail_flush_with = 0;  // an errno: flush_to_disk fails with it (after flushing) when set
   std::vector<std::string> deleted;  // every path delete_file was asked for
-  // Every call that finishes a file, in order: "flush_to_disk" and "replace_file <to>".
+  // Every call that finishes a file, in order: "flush_to_disk", "replace_file <to>" and
+  // "move_file_if_absent <to>".
   std::vector<std::string> finishing_calls;
+  // Called with the destination just before a finished file is moved onto it: another process
+  // that makes a file of that name in the meantime.
+  std::function<void(const std::string& to)> before_move;
 
   char separator() const override { return '/'; }
   bool list_folder(const std::string& folder, std::vector<FolderEntry>* entries) override;
@@ -38,9 +43,13 @@ class FakePlatform : public Platform {
   bool free_disk_space(const std::string& path, std::uint64_t* bytes) override;
   bool create_unique_file(const std::string& folder, const std::string& name,
                           std::string* path) override;
+  bool link_target(const std::string& path, std::string* target) override {
+    return real_.link_target(path, target);
+  }
   std::FILE* create_temp_file(const std::string& dest_path, std::string* temp_path) override;
   bool flush_to_disk(std::FILE* file) override;
   bool replace_file(const std::string& from, const std::string& to) override;
+  MoveOutcome move_file_if_absent(const std::string& from, const std::string& to) override;
   void remember_temp_file(const std::string& path) override;
   void forget_temp_file(const std::string& path) override;
 

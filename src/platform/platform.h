@@ -125,8 +125,16 @@ class Platform {
   virtual bool create_unique_file(const std::string& folder, const std::string& name,
                                   std::string* path) = 0;
 
+  // The file that writing to `path` reaches: `path` itself, or, when its last component is a
+  // symbolic link, the file the link points to (through links to links), whether that file exists
+  // yet or not. A finished file is moved onto this path, beside it, so that the link stays and its
+  // target receives the new contents. False, with errno saying why, when the links go round in a
+  // loop or cannot be read.
+  virtual bool link_target(const std::string& path, std::string* target) = 0;
+
   // Creates and opens ("wb") a new hidden temporary file in the folder of `dest_path`, for a file
-  // that will later be moved onto `dest_path` with replace_file. Its name has a fixed length,
+  // that will later be moved onto `dest_path` with replace_file or move_file_if_absent (so
+  // `dest_path` is one link_target has followed already). Its name has a fixed length,
   // whatever the destination's, so that every destination name the file system allows can be
   // written. The temporary file is registered for removal on SIGINT/SIGTERM until
   // forget_temp_file is called. Null when it cannot be created, with errno saying why.
@@ -138,8 +146,21 @@ class Platform {
   virtual bool flush_to_disk(std::FILE* file) = 0;
 
   // Atomically moves `from` onto `to`, replacing `to` when it exists, and forces the folder's new
-  // entry onto the disk; a temporary `from` is forgotten. False when the move fails.
+  // entry onto the disk; a temporary `from` is forgotten. The file moved keeps what the replaced
+  // one allowed whom: its permission bits, and its owner and group as far as the process may
+  // give them (POSIX); its access control list and attributes (Windows). False, with errno
+  // saying why, when the move fails.
   virtual bool replace_file(const std::string& from, const std::string& to) = 0;
+
+  enum class MoveOutcome {
+    moved,       // `from` is now `to`
+    name_taken,  // something already had the name `to`: it is left as it was, and so is `from`
+    failed,      // errno says why; `from` is left where it was
+  };
+  // Moves `from` onto `to` only when nothing has that name yet, as one step: a file that takes
+  // the name in the meantime (another process's) is never replaced. Forces the folder's new entry
+  // onto the disk and forgets a temporary `from`, as replace_file does.
+  virtual MoveOutcome move_file_if_absent(const std::string& from, const std::string& to) = 0;
 
   // Files the process removes itself when it is interrupted (SIGINT, SIGTERM, SIGHUP) before
   // they are finished. Registration is cheap and async-signal-safe to act on. The platform's own

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>  // renameat2
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -93,6 +94,77 @@ bool make_folder_path(const std::string& path) {
 std::string folder_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+// Forces the entry `path` has in its folder onto the disk. A failure leaves the file complete
+// under its name, so it is not reported.
+void flush_folder_entry(const std::string& path) {
+  const int folder = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    fsync(folder);
+    close(folder);
+  }
+}
+
+// Gives the file at `path`, a temporary file of this process about to replace `replaced`, the
+// replaced file's permission bits, and its owner and group as far as the process may give them
+// (a process that is not the superuser may give a group it belongs to, and no owner). Changed
+// through a descriptor of a file that has its one name and is ours, so nothing put in its place
+// (a link to some other file) is changed instead. Setuid, setgid and sticky bits are not passed
+// on to new contents.
+void keep_access_of(const std::string& replaced, const std::string& path) {
+  struct stat old_file;
+  if (lstat(replaced.c_str(), &old_file) != 0 || !S_ISREG(old_file.st_mode)) return;
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == geteuid()) {
+    const auto give = [fd](uid_t owner, gid_t group) { return fchown(fd, owner, group) == 0; };
+    if (st.st_uid != old_file.st_uid || st.st_gid != old_file.st_gid) {
+      // Owner and group; else the group alone; else the process's own stay.
+      if (!give(old_file.st_uid, old_file.st_gid) && st.st_gid != old_file.st_gid) {
+        give(static_cast<uid_t>(-1), old_file.st_gid);
+      }
+    }
+    fchmod(fd, old_file.st_mode & 0777);
+  }
+  close(fd);
+}
+
+}  // namespace
+
+// The move that never replaces, for a file system whose rename cannot be told not to (NFS,
+// older kernels): link() makes the second name only when it is free, then the first goes. Where
+// there are no hard links either (FAT, some network shares) the name is tested and then taken,
+// which leaves only a file made in the instant between the two unguarded. Not static: the tests
+// take this way on file systems that have the other.
+Platform::MoveOutcome move_by_link(const std::string& from, const std::string& to) {
+  if (link(from.c_str(), to.c_str()) == 0) {
+    unlink(from.c_str());  // the file is whole under `to` whatever becomes of this name
+    return Platform::MoveOutcome::moved;
+  }
+  if (errno == EEXIST) return Platform::MoveOutcome::name_taken;
+  if (errno != EPERM && errno != EOPNOTSUPP) return Platform::MoveOutcome::failed;
+  struct stat st;
+  if (lstat(to.c_str(), &st) == 0) return Platform::MoveOutcome::name_taken;
+  if (errno != ENOENT) return Platform::MoveOutcome::failed;
+  return rename(from.c_str(), to.c_str()) == 0 ? Platform::MoveOutcome::moved
+                                               : Platform::MoveOutcome::failed;
+}
+
+namespace {
+
+Platform::MoveOutcome move_without_replacing(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return Platform::MoveOutcome::moved;
+  }
+  if (errno == EEXIST) return Platform::MoveOutcome::name_taken;
+  // EINVAL: the file system does not know the flag; ENOSYS, EPERM: the kernel, or a sandbox's
+  // filter, does not know the call.
+  if (errno != EINVAL && errno != ENOSYS && errno != EPERM) return Platform::MoveOutcome::failed;
+#endif
+  return move_by_link(from, to);
 }
 
 class PosixPlatform final : public Platform {
@@ -196,6 +268,28 @@ class PosixPlatform final : public Platform {
     return false;
   }
 
+  bool link_target(const std::string& path, std::string* target) override {
+    std::string current = path;
+    for (int hops = 0; hops <= 40; ++hops) {  // Linux's own limit of links followed
+      struct stat st;
+      if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        *target = current;  // a file, or nothing yet: written as it is named
+        return true;
+      }
+      std::vector<char> text(static_cast<std::size_t>(st.st_size) + 256);
+      const ssize_t n = readlink(current.c_str(), text.data(), text.size());
+      if (n < 0) return false;
+      if (static_cast<std::size_t>(n) == text.size()) continue;  // changed meanwhile: read again
+      const std::string points_to(text.data(), static_cast<std::size_t>(n));
+      const std::size_t slash = current.rfind('/');
+      current = points_to[0] == '/' || slash == std::string::npos
+                    ? points_to
+                    : current.substr(0, slash + 1) + points_to;
+    }
+    errno = ELOOP;
+    return false;
+  }
+
   std::FILE* create_temp_file(const std::string& dest_path, std::string* temp_path) override {
     install_interrupt_cleanup();
     const InterruptsHeld held;
@@ -233,20 +327,27 @@ class PosixPlatform final : public Platform {
     return result == 0;
   }
 
+  // The rename itself lives in the folder: without its flush a power cut may forget it.
   bool replace_file(const std::string& from, const std::string& to) override {
+    keep_access_of(to, from);
     {
       const InterruptsHeld held;
       if (rename(from.c_str(), to.c_str()) != 0) return false;
       forget_temp_file(from);
     }
-    // The rename itself lives in the folder: without this a power cut may forget it. A failure
-    // here leaves the file complete under its name, so it is not reported.
-    const int folder = open(folder_of(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-      fsync(folder);
-      close(folder);
-    }
+    flush_folder_entry(to);
     return true;
+  }
+
+  MoveOutcome move_file_if_absent(const std::string& from, const std::string& to) override {
+    MoveOutcome outcome;
+    {
+      const InterruptsHeld held;
+      outcome = move_without_replacing(from, to);
+      if (outcome == MoveOutcome::moved) forget_temp_file(from);
+    }
+    if (outcome == MoveOutcome::moved) flush_folder_entry(to);
+    return outcome;
   }
 
   void remember_temp_file(const std::string& path) override {

@@ -12,6 +12,10 @@
 #include "support/test_support.h"
 
 namespace tessconv::platform {
+
+// The move without replacing that file systems without such a rename get (platform_posix.cc).
+Platform::MoveOutcome move_by_link(const std::string& from, const std::string& to);
+
 namespace {
 
 using test::TempDir;
@@ -119,6 +123,163 @@ TEST(PosixPlatform, TemporaryFileIsHiddenBesideTheDestinationAndReplacesIt) {
   current().forget_temp_file(temp);
   EXPECT_EQ(test::read_file(dest), "new");
   EXPECT_EQ(test::list_dir(dir.path()), std::vector<std::string>{"out.pdf"});
+}
+
+// A finished file written in skip mode takes its name only while nothing else has it: what has
+// the name (another run's PDF, a link, a folder) stays as it was, and so does the finished file,
+// for its writer to remove. Both ways of moving give the same: the rename that refuses to
+// replace, and the one through a hard link for file systems without it.
+TEST(PosixPlatform, MovingWithoutReplacingLeavesWhatHasTheName) {
+  using Move = Platform::MoveOutcome;
+  enum class There { nothing, file, dangling_link, folder };
+  struct Case {
+    const char* name;
+    There there;
+    Move want;
+  };
+  const Case cases[] = {
+      {"free name", There::nothing, Move::moved},
+      {"another run's file", There::file, Move::name_taken},
+      {"a dangling link", There::dangling_link, Move::name_taken},
+      {"a folder", There::folder, Move::name_taken},
+  };
+  struct Mover {
+    const char* name;
+    Move (*move)(const std::string&, const std::string&);
+  };
+  const Mover movers[] = {
+      {"rename", [](const std::string& from, const std::string& to) {
+         return current().move_file_if_absent(from, to);
+       }},
+      {"hard link", move_by_link},
+  };
+  for (const Mover& mover : movers) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(mover.name) + ", " + c.name);
+      TempDir dir;
+      const std::string dest = dir.file("out.pdf");
+      if (c.there == There::file) test::write_file(dest, "theirs");
+      if (c.there == There::dangling_link) {
+        ASSERT_EQ(symlink("missing.pdf", dest.c_str()), 0);
+      }
+      if (c.there == There::folder) {
+        ASSERT_EQ(mkdir(dest.c_str(), 0700), 0);
+      }
+      std::string temp;
+      std::FILE* f = current().create_temp_file(dest, &temp);
+      ASSERT_NE(f, nullptr);
+      std::fputs("ours", f);
+      std::fclose(f);
+
+      EXPECT_EQ(mover.move(temp, dest), c.want);
+      current().forget_temp_file(temp);
+      struct stat st;
+      ASSERT_EQ(lstat(dest.c_str(), &st), 0);
+      if (c.want == Move::moved) {
+        EXPECT_EQ(test::read_file(dest), "ours");
+        EXPECT_EQ(test::list_dir(dir.path()), std::vector<std::string>{"out.pdf"});
+      } else {
+        EXPECT_EQ(test::read_file(temp), "ours");
+        EXPECT_EQ(test::list_dir(dir.path()).size(), 2u);
+        switch (c.there) {
+          case There::file:
+            EXPECT_EQ(test::read_file(dest), "theirs");
+            break;
+          case There::dangling_link:
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+            break;
+          case There::folder:
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            break;
+          case There::nothing:
+            break;
+        }
+        current().delete_file(temp);
+      }
+    }
+  }
+}
+
+// The file that replaces another keeps what the other allowed whom: its permission bits, and
+// its owner and group where the process may give them (the superuser may give any).
+TEST(PosixPlatform, AReplacingFileKeepsTheModeAndOwnerOfTheReplacedOne) {
+  const bool superuser = geteuid() == 0;
+  struct Case {
+    mode_t mode;
+    bool other_owner;  // the replaced file belongs to another user and group (superuser only)
+  };
+  const Case cases[] = {{0640, false}, {0600, false}, {0444, false}, {0755, false},
+                        {0604, true}};
+  for (const Case& c : cases) {
+    if (c.other_owner && !superuser) continue;
+    SCOPED_TRACE(testing::Message() << std::oct << c.mode << (c.other_owner ? " other owner" : ""));
+    TempDir dir;
+    const std::string dest = dir.file("out.pdf");
+    test::write_file(dest, "old");
+    ASSERT_EQ(chmod(dest.c_str(), c.mode), 0);
+    if (c.other_owner) {
+      ASSERT_EQ(chown(dest.c_str(), 4321, 4322), 0);
+    }
+    struct stat before;
+    ASSERT_EQ(stat(dest.c_str(), &before), 0);
+    std::string temp;
+    std::FILE* f = current().create_temp_file(dest, &temp);
+    ASSERT_NE(f, nullptr);
+    std::fputs("new", f);
+    std::fclose(f);
+    ASSERT_TRUE(current().replace_file(temp, dest));
+    struct stat after;
+    ASSERT_EQ(stat(dest.c_str(), &after), 0);
+    EXPECT_EQ(test::read_file(dest), "new");
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+  }
+}
+
+// Where writing to a name lands: the name itself, or the file its links lead to, existing or
+// not; links that go round in a loop lead nowhere.
+TEST(PosixPlatform, LinkTargetFollowsTheLinksOfTheLastName) {
+  TempDir dir;
+  const std::string d = dir.path() + "/";
+  mkdir((d + "sub").c_str(), 0700);
+  test::write_file(d + "sub/file.pdf", "x");
+  symlink("sub/file.pdf", (d + "relative").c_str());
+  symlink((d + "sub/file.pdf").c_str(), (d + "absolute").c_str());
+  symlink("../relative", (d + "sub/chain").c_str());
+  symlink("sub/missing.pdf", (d + "dangling").c_str());
+  symlink("loop-b", (d + "loop-a").c_str());
+  symlink("loop-a", (d + "loop-b").c_str());
+  symlink("sub", (d + "folder-link").c_str());
+
+  struct Case {
+    std::string path;
+    std::string want;  // "" when no target is found
+  };
+  const Case cases[] = {
+      {d + "sub/file.pdf", d + "sub/file.pdf"},
+      {d + "missing.pdf", d + "missing.pdf"},
+      {d + "relative", d + "sub/file.pdf"},
+      {d + "absolute", d + "sub/file.pdf"},
+      {d + "sub/chain", d + "sub/../sub/file.pdf"},
+      {d + "dangling", d + "sub/missing.pdf"},
+      {d + "folder-link/file.pdf", d + "folder-link/file.pdf"},  // only the last name's links
+      {"relative-in-cwd", "relative-in-cwd"},
+      {d + "loop-a", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string target;
+    errno = 0;
+    const bool found = current().link_target(c.path, &target);
+    EXPECT_EQ(found, !c.want.empty());
+    if (found) {
+      EXPECT_EQ(target, c.want);
+    } else {
+      EXPECT_EQ(errno, ELOOP);
+    }
+  }
 }
 
 // A destination whose name is as long as a file name may be (255 bytes here, about 85 CJK

@@ -309,16 +309,80 @@ class Win32Platform final : public Platform {
     return false;
   }
 
-  // MOVEFILE_WRITE_THROUGH: the call returns once the move is on the disk, as the folder's fsync
-  // makes sure on POSIX.
+  // Only a link whose target exists is followed (the system resolves it): a dangling one is
+  // taken as the name itself.
+  bool link_target(const std::string& path, std::string* target) override {
+    *target = path;
+    const std::wstring wide = widen(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      return true;
+    }
+    const HANDLE file = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return true;
+    std::wstring final_path(MAX_PATH, L'\0');
+    constexpr DWORD kFlags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+    DWORD n = GetFinalPathNameByHandleW(file, final_path.data(),
+                                        static_cast<DWORD>(final_path.size()), kFlags);
+    if (n >= final_path.size()) {  // too small: n is the size needed
+      final_path.assign(n, L'\0');
+      n = GetFinalPathNameByHandleW(file, final_path.data(), n, kFlags);
+    }
+    CloseHandle(file);
+    if (n == 0 || n >= final_path.size()) return true;
+    final_path.resize(n);
+    // "\\?\C:\..." and "\\?\UNC\server\share\..." in their usual forms.
+    if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+      final_path = L"\\\\" + final_path.substr(8);
+    } else if (final_path.rfind(L"\\\\?\\", 0) == 0 && final_path.size() > 5 &&
+               final_path[5] == L':') {
+      final_path = final_path.substr(4);
+    }
+    *target = narrow(final_path.data(), final_path.size());
+    return true;
+  }
+
+  // ReplaceFileW gives the new file the replaced one's access control list and attributes.
+  // When there is nothing to replace, or the system could not give the new file its name (the
+  // old one may be gone then), it is moved there as any other; MOVEFILE_WRITE_THROUGH returns
+  // once the move is on the disk, as the folder's fsync makes sure on POSIX.
   bool replace_file(const std::string& from, const std::string& to) override {
     const InterruptsHeld held(temp_file_lock());
-    if (!MoveFileExW(widen(from).c_str(), widen(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const std::wstring wide_from = widen(from);
+    const std::wstring wide_to = widen(to);
+    bool moved = ReplaceFileW(wide_to.c_str(), wide_from.c_str(), nullptr,
+                              REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                              nullptr, nullptr) != 0;
+    if (!moved) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+          error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+        moved = MoveFileExW(wide_from.c_str(), wide_to.c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+      } else {
+        SetLastError(error);
+      }
+    }
+    if (!moved) {
+      errno = errno_from_last_error();
       return false;
     }
     forget_temp_file(from);
     return true;
+  }
+
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken, as one step.
+  MoveOutcome move_file_if_absent(const std::string& from, const std::string& to) override {
+    const InterruptsHeld held(temp_file_lock());
+    if (MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+      forget_temp_file(from);
+      return MoveOutcome::moved;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return MoveOutcome::name_taken;
+    errno = errno_from_last_error();
+    return MoveOutcome::failed;
   }
 
   void remember_temp_file(const std::string& path) override {

@@ -175,6 +175,28 @@ TEST_F(Win32Folder, FinishedFileReplacesTheExistingOne) {
   EXPECT_EQ(entries.size(), 1u);
 }
 
+// In skip mode a finished file takes its name only while nothing has it: another run's file
+// under the name stays, and so does the finished one, for its writer to remove.
+TEST_F(Win32Folder, MovingWithoutReplacingLeavesAFileThatHasTheName) {
+  for (const bool taken : {false, true}) {
+    SCOPED_TRACE(taken);
+    const std::string dest = folder_ + kUnicodeName + (taken ? "-taken.pdf" : "-free.pdf");
+    if (taken) write(kUnicodeName + "-taken.pdf", "theirs");
+    std::string temp;
+    std::FILE* f = os_.create_temp_file(dest, &temp);
+    ASSERT_NE(f, nullptr);
+    std::fputs("ours", f);
+    std::fclose(f);
+    EXPECT_EQ(os_.move_file_if_absent(temp, dest),
+              taken ? Platform::MoveOutcome::name_taken : Platform::MoveOutcome::moved);
+    EXPECT_EQ(read(dest), taken ? "theirs" : "ours");
+    EXPECT_EQ(os_.is_regular_file(temp), taken);
+    if (taken) {
+      EXPECT_TRUE(os_.delete_file(temp));
+    }
+  }
+}
+
 // A temporary file still open is removed all the same (an interruption removes it while the
 // run holds it).
 TEST_F(Win32Folder, OpenTemporaryFileCanBeDeleted) {
