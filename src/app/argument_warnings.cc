@@ -90,6 +90,8 @@ const KnownOption* meant_option(std::string_view argument) {
   }
   if (meant != nullptr || argument.size() < 3) return meant;
   for (const KnownOption& option : kKnownOptions) {
+    const std::size_t longer = std::max(argument.size(), option.name.size());
+    if (longer - std::min(argument.size(), option.name.size()) > 1) continue;  // 2 edits at least
     if (edit_distance(argument, option.name) != 1) continue;
     if (meant != nullptr) return nullptr;  // two candidates: no guess
     meant = &option;

@@ -112,6 +112,23 @@ constexpr const char* kProfileInvalid =
     "Error:\nProject file name is invalid.\n[Usage: -profile \"your project file name\"]\n";
 }  // namespace msg
 
+// The permission switches, in the order they are read.
+struct PermissionSwitch {
+  const char* name;
+  Permission permission;
+  const char* message;
+};
+constexpr PermissionSwitch kPermissionSwitches[] = {
+    {"-prtp", Permission::print, msg::kPrtpInvalid},
+    {"-coep", Permission::copy, msg::kCoepInvalid},
+    {"-modp", Permission::modify, msg::kModpInvalid},
+    {"-comp", Permission::annotations, msg::kCompInvalid},
+    {"-asep", Permission::assemble, msg::kAsepInvalid},
+    {"-filp", Permission::forms, msg::kFilpInvalid},
+    {"-acep", Permission::accessibility, msg::kAcepInvalid},
+    {"-hrpp", Permission::high_resolution_print, msg::kHrppInvalid},
+};
+
 // One option as found on the command line: absent, present without a value (it was the last
 // argument), or present with the argument after it as its value.
 struct Option {
@@ -327,22 +344,7 @@ bool OptionReader::check_passwords() {
 }
 
 bool OptionReader::read_permissions() {
-  struct Switch {
-    std::string_view name;
-    Permission permission;
-    const char* message;
-  };
-  static constexpr Switch kSwitches[] = {
-      {"-prtp", Permission::print, msg::kPrtpInvalid},
-      {"-coep", Permission::copy, msg::kCoepInvalid},
-      {"-modp", Permission::modify, msg::kModpInvalid},
-      {"-comp", Permission::annotations, msg::kCompInvalid},
-      {"-asep", Permission::assemble, msg::kAsepInvalid},
-      {"-filp", Permission::forms, msg::kFilpInvalid},
-      {"-acep", Permission::accessibility, msg::kAcepInvalid},
-      {"-hrpp", Permission::high_resolution_print, msg::kHrppInvalid},
-  };
-  for (const Switch& sw : kSwitches) {
+  for (const PermissionSwitch& sw : kPermissionSwitches) {
     bool allowed = true;
     if (!read_choice<bool>(sw.name, {{"0", false}, {"1", true}}, sw.message, &allowed)) {
       return false;
@@ -433,17 +435,7 @@ void OptionReader::warn_of_options_without_effect() {
     reporter_.warn("-df %s has no effect: only -bm 1 writes one PDF file of that name",
                    shown_argument(df.value).c_str());
   }
-  struct Switch {
-    const char* name;
-    Permission permission;
-  };
-  static constexpr Switch kSwitches[] = {
-      {"-prtp", Permission::print},    {"-coep", Permission::copy},
-      {"-modp", Permission::modify},   {"-comp", Permission::annotations},
-      {"-asep", Permission::assemble}, {"-filp", Permission::forms},
-      {"-acep", Permission::accessibility}, {"-hrpp", Permission::high_resolution_print},
-  };
-  for (const Switch& sw : kSwitches) {
+  for (const PermissionSwitch& sw : kPermissionSwitches) {
     if (!switched_off_.contains(sw.permission) || config_.denied.contains(sw.permission)) continue;
     if (config_.security_level == SecurityLevel::rc4_40 && config_.owner_password) {
       reporter_.warn("%s 0 has no effect at -sl 1: 40-bit RC4 cannot withhold that permission "
