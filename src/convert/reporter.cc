@@ -1,6 +1,8 @@
 #include "convert/reporter.h"
 
+#include <cerrno>
 #include <cstdarg>
+#include <cstring>
 #include <vector>
 
 #include "platform/platform.h"
@@ -61,11 +63,12 @@ void Reporter::warn(const char* format, ...) {
   platform::write_console(warnings_, text);
 }
 
-bool Reporter::open_log(const std::string& path, LogMode mode) {
+bool Reporter::open_log(const std::string& path, LogMode mode, std::string* problem) {
   close_log();
   // Text mode: "\n" reaches the file as the platform's line end (as is on POSIX).
   log_ = platform::open_file(path, mode == LogMode::overwrite ? "w+" : "a+");
   if (log_ == nullptr) {
+    if (problem != nullptr) *problem = std::strerror(errno);
     print("\nError:\nDestination log file open failed. (file name invalid? or file already "
           "opened?)\n");
     print("Destination log file name: %s\n\n", path.c_str());

@@ -51,9 +51,9 @@ class Reporter {
 
   // Opens `path` as the run log: mode "w+" for overwrite (created or emptied), "a+" for append
   // (created when missing, records added at the end). Other programs are not locked out of the
-  // file. On failure prints the two console lines, whatever -bs says, and returns false. A log
-  // already open is closed first.
-  bool open_log(const std::string& path, LogMode mode);
+  // file. On failure prints the two console lines, whatever -bs says, sets `problem` (when
+  // given) to the system's reason, and returns false. A log already open is closed first.
+  bool open_log(const std::string& path, LogMode mode, std::string* problem = nullptr);
   // Formats one record and writes exactly its bytes to the run log when one is open; nothing
   // when none is.
   void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
