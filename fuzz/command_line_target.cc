@@ -110,7 +110,9 @@ int command_line_target(const std::uint8_t* data, std::size_t size) {
   }
 
   {
-    Reporter reporter(stdout, stderr);  // closes the run log when it goes
+    // Warnings go with the console: standard error is libFuzzer's. The reporter closes the run
+    // log when it goes.
+    Reporter reporter(stdout, stdout);
     const std::optional<Config> config =
         parse_command_line(static_cast<int>(args.size()), argv.data(), reporter,
                            platform::current());

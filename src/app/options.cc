@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "app/argument_warnings.h"
 #include "base/ascii.h"
 #include "convert/page_ranges.h"
 #include "convert/source_files.h"
@@ -116,6 +117,23 @@ constexpr const char* kProfileInvalid =
     "Error:\nProject file name is invalid.\n[Usage: -profile \"your project file name\"]\n";
 }  // namespace msg
 
+// The permission switches, in the order they are read.
+struct PermissionSwitch {
+  const char* name;
+  Permission permission;
+  const char* message;
+};
+constexpr PermissionSwitch kPermissionSwitches[] = {
+    {"-prtp", Permission::print, msg::kPrtpInvalid},
+    {"-coep", Permission::copy, msg::kCoepInvalid},
+    {"-modp", Permission::modify, msg::kModpInvalid},
+    {"-comp", Permission::annotations, msg::kCompInvalid},
+    {"-asep", Permission::assemble, msg::kAsepInvalid},
+    {"-filp", Permission::forms, msg::kFilpInvalid},
+    {"-acep", Permission::accessibility, msg::kAcepInvalid},
+    {"-hrpp", Permission::high_resolution_print, msg::kHrppInvalid},
+};
+
 // One option as found on the command line: absent, present without a value (it was the last
 // argument), or present with the argument after it as its value.
 struct Option {
@@ -131,8 +149,30 @@ struct Choice {
   T value;
 };
 
+// "0 or 1", "0, 1 or 2": the accepted values, for a warning.
+template <typename T>
+std::string listed(std::initializer_list<Choice<T>> choices) {
+  std::string text;
+  std::size_t i = 0;
+  for (const Choice<T>& choice : choices) {
+    if (i > 0) text += i + 1 == choices.size() ? " or " : ", ";
+    text += choice.text;
+    ++i;
+  }
+  return text;
+}
+
+std::string missing_value(std::string_view name) {
+  return std::string(name) + " has no value: it is the last argument";
+}
+
+std::string too_long(std::string_view name, std::size_t size, std::size_t max) {
+  return std::string(name) + " is " + std::to_string(size) + " bytes long, more than the " +
+         std::to_string(max) + " it may hold";
+}
+
 // Reads the options into a Config, one step per option or check. Each step returns false
-// after printing its message.
+// after printing its message, and warning of the refusal with its reason.
 class OptionReader {
  public:
   OptionReader(int argc, const char* const* argv, Reporter& reporter, const platform::Platform& os)
@@ -150,8 +190,11 @@ class OptionReader {
     return option;
   }
 
-  bool fail(const char* message) {
+  // The console's message is the one a script matches, and it names no reason; the warning
+  // says what was wrong, and that the run converts nothing.
+  bool fail(const char* message, const std::string& reason) {
     reporter_.print("%s", message);
+    reporter_.warn("%s; nothing converted", reason.c_str());
     return false;
   }
 
@@ -162,14 +205,15 @@ class OptionReader {
                    const char* message, T* field) {
     const Option option = find(name);
     if (!option.present) return true;
-    if (option.missing_value()) return fail(message);
+    if (option.missing_value()) return fail(message, missing_value(name));
     for (const Choice<T>& choice : choices) {
       if (choice.text == option.value) {
         *field = choice.value;
         return true;
       }
     }
-    return fail(message);
+    return fail(message, std::string(name) + " " + shown_argument(option.value) + " is not " +
+                             listed(choices));
   }
 
   // A free text taken as given. Fails when the value is missing or longer than `max` bytes; a
@@ -178,9 +222,9 @@ class OptionReader {
                  std::optional<std::string>* field) {
     const Option option = find(name);
     if (!option.present) return true;
-    if (option.missing_value()) return fail(message);
+    if (option.missing_value()) return fail(message, missing_value(name));
     const std::string_view value = option.value;
-    if (value.size() > max) return fail(message);
+    if (value.size() > max) return fail(message, too_long(name, value.size(), max));
     *field = std::string(value);
     return true;
   }
@@ -198,11 +242,15 @@ class OptionReader {
   bool read_folder(std::string_view name, const char* absent_message, const char* invalid_message,
                    std::string* field) {
     const Option option = find(name);
-    if (!option.present) return fail(absent_message);
-    if (option.missing_value() || *option.value == '\0') return fail(invalid_message);
+    if (!option.present) return fail(absent_message, std::string(name) + " is not given");
+    if (option.missing_value()) return fail(invalid_message, missing_value(name));
+    if (*option.value == '\0') return fail(invalid_message, std::string(name) + " is empty");
     std::string folder = option.value;
     append_backslash(folder, os_);
-    if (folder.size() > kPathMax) return fail(invalid_message);
+    if (folder.size() > kPathMax) {
+      return fail(invalid_message,
+                  too_long(std::string(name) + " with its separator", folder.size(), kPathMax));
+    }
     *field = std::move(folder);
     return true;
   }
@@ -221,6 +269,7 @@ class OptionReader {
   bool open_requested_log();
   bool read_profile();
   void warn_unapplied_encryption();
+  void warn_of_options_without_effect();
 
   int argc_;
   const char* const* argv_;
@@ -236,19 +285,26 @@ bool OptionReader::read_source_list() {
   if (!read_text("-sf", kSourceListTextMax, msg::kSfInvalid, &text)) return false;
   if (!text) return true;  // the source folder is scanned
   // More names than the list holds: refused rather than converting only the first ones.
-  if (count_source_items(*text) > kSourceListMax) return fail(msg::kSfInvalid);
+  const int names = count_source_items(*text);
+  if (names > kSourceListMax) {
+    return fail(msg::kSfInvalid, "-sf names " + std::to_string(names) + " files, more than the " +
+                                     std::to_string(kSourceListMax) + " a list may hold");
+  }
   config_.source_names = split_source_list(*text);
   config_.source_mode = SourceMode::name_list;
   return true;
 }
 
+// An empty -df is refused like a missing one, as an empty folder is: in build mode "1" it would
+// name the destination folder itself.
 bool OptionReader::read_dest_file_name() {
   std::optional<std::string> name;
   if (!read_text("-df", kPathMax, msg::kDfInvalid, &name)) return false;
   if (name) {
+    if (name->empty()) return fail(msg::kDfInvalid, "-df is empty");
     config_.dest_file_name = std::move(*name);
   } else if (config_.build_mode == BuildMode::one_combined_document) {
-    return fail(msg::kDfAbsent);
+    return fail(msg::kDfAbsent, "-bm 1 needs -df, the name of the one PDF file");
   }
   return true;
 }
@@ -257,52 +313,44 @@ bool OptionReader::read_page_ranges() {
   std::optional<std::string> text;
   if (!read_text("-mtif", kPageRangeTextMax, msg::kMtifInvalid, &text)) return false;
   if (!text) return true;  // the first page only
-  if (text->empty()) return fail(msg::kMtifInvalid);
-  if (*text != "all" && !is_page_range_text(*text)) return fail(msg::kMtifInvalid);
+  if (text->empty()) return fail(msg::kMtifInvalid, "-mtif is empty");
+  const std::string bad = "-mtif " + shown_argument(*text) +
+                          " is neither all nor page numbers and ranges such as \"2-18, 1\"";
+  if (*text != "all" && !is_page_range_text(*text)) return fail(msg::kMtifInvalid, bad);
   std::optional<PageSelection> pages = PageSelection::parse(*text);
-  if (!pages) return fail(msg::kMtifInvalid);
+  if (!pages) return fail(msg::kMtifInvalid, bad);
   config_.pages = std::move(*pages);
   return true;
 }
 
 // -up and -op: a password counts only at security level "1" or "2"; at level "0" it is dropped
-// without a word (and is then not held anywhere).
+// (warn_unapplied_encryption says so, and it is then not held anywhere). A password is never
+// shown in a warning.
 bool OptionReader::read_password(std::string_view name, const char* message,
                                  std::optional<std::string>* password) {
   const Option option = find(name);
   if (!option.present) return true;
-  if (option.missing_value()) return fail(message);
+  if (option.missing_value()) return fail(message, missing_value(name));
   if (config_.security_level == SecurityLevel::none) return true;
   const std::string_view value = option.value;
-  if (value.size() > kPathMax) return fail(message);
+  if (value.size() > kPathMax) return fail(message, too_long(name, value.size(), kPathMax));
   *password = std::string(value);
   return true;
 }
 
 bool OptionReader::check_passwords() {
   if (!config_.user_password) return true;
-  if (!config_.owner_password) return fail(msg::kOwnerPasswordNeeded);
-  if (*config_.user_password == *config_.owner_password) return fail(msg::kPasswordsEqual);
+  if (!config_.owner_password) {
+    return fail(msg::kOwnerPasswordNeeded, "-up needs an owner password (-op)");
+  }
+  if (*config_.user_password == *config_.owner_password) {
+    return fail(msg::kPasswordsEqual, "-up and -op give the same password");
+  }
   return true;
 }
 
 bool OptionReader::read_permissions() {
-  struct Switch {
-    std::string_view name;
-    Permission permission;
-    const char* message;
-  };
-  static constexpr Switch kSwitches[] = {
-      {"-prtp", Permission::print, msg::kPrtpInvalid},
-      {"-coep", Permission::copy, msg::kCoepInvalid},
-      {"-modp", Permission::modify, msg::kModpInvalid},
-      {"-comp", Permission::annotations, msg::kCompInvalid},
-      {"-asep", Permission::assemble, msg::kAsepInvalid},
-      {"-filp", Permission::forms, msg::kFilpInvalid},
-      {"-acep", Permission::accessibility, msg::kAcepInvalid},
-      {"-hrpp", Permission::high_resolution_print, msg::kHrppInvalid},
-  };
-  for (const Switch& sw : kSwitches) {
+  for (const PermissionSwitch& sw : kPermissionSwitches) {
     bool allowed = true;
     if (!read_choice<bool>(sw.name, {{"0", false}, {"1", true}}, sw.message, &allowed)) {
       return false;
@@ -340,26 +388,36 @@ bool OptionReader::read_log_options() {
                               msg::kLogmInvalid, &config_.log_mode);
 }
 
+// The console's two lines of a log that cannot be opened guess at the cause; the warning gives
+// the system's reason.
 bool OptionReader::open_requested_log() {
-  return !config_.log_file || reporter_.open_log(*config_.log_file, config_.log_mode);
+  if (!config_.log_file) return true;
+  std::string problem;
+  if (reporter_.open_log(*config_.log_file, config_.log_mode, &problem)) return true;
+  reporter_.warn("run log %s cannot be opened: %s; nothing converted",
+                 shown_argument(*config_.log_file, kPathMax).c_str(), problem.c_str());
+  return false;
 }
 
 // -workers: "auto", or a number of threads written in decimal digits alone.
 bool OptionReader::read_workers() {
   const Option option = find("-workers");
   if (!option.present) return true;
-  if (option.missing_value()) return fail(msg::kWorkersInvalid);
+  if (option.missing_value()) return fail(msg::kWorkersInvalid, missing_value("-workers"));
   const std::string_view value = option.value;
   if (value == "auto") {
     config_.workers = 0;
     return true;
   }
-  if (value.empty() || value.size() > 3 ||
-      !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return fail(msg::kWorkersInvalid);
+  const bool digits =
+      !value.empty() && value.size() <= 3 &&
+      std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const unsigned workers = digits ? static_cast<unsigned>(std::stoul(std::string(value))) : 0;
+  if (workers < 1 || workers > kWorkersMax) {
+    return fail(msg::kWorkersInvalid, "-workers " + shown_argument(option.value) +
+                                          " is not auto or a number from 1 to " +
+                                          std::to_string(kWorkersMax));
   }
-  const unsigned workers = static_cast<unsigned>(std::stoul(std::string(value)));
-  if (workers < 1 || workers > kWorkersMax) return fail(msg::kWorkersInvalid);
   config_.workers = workers;
   return true;
 }
@@ -369,7 +427,7 @@ bool OptionReader::read_workers() {
 bool OptionReader::read_profile() {
   if (!find("-profile").missing_value()) return true;
   reporter_.close_log();
-  return fail(msg::kProfileInvalid);
+  return fail(msg::kProfileInvalid, missing_value("-profile"));
 }
 
 // The document is written unencrypted when encryption was asked for without an owner password,
@@ -394,7 +452,39 @@ void OptionReader::warn_unapplied_encryption() {
   }
 }
 
+// Options that are accepted and then change nothing: each is one the user may have counted on,
+// a withheld permission above all.
+void OptionReader::warn_of_options_without_effect() {
+  // Accepted, as the list of no name (an unset variable in a script gives it too).
+  if (config_.source_mode == SourceMode::name_list && config_.source_names.empty()) {
+    reporter_.warn("-sf is empty: it names no file; nothing converted");
+  }
+  const Option df = find("-df");
+  if (df.present && config_.build_mode == BuildMode::one_document_per_source) {
+    reporter_.warn("-df %s has no effect: only -bm 1 writes one PDF file of that name",
+                   shown_argument(df.value).c_str());
+  }
+  for (const PermissionSwitch& sw : kPermissionSwitches) {
+    if (!switched_off_.contains(sw.permission) || config_.denied.contains(sw.permission)) continue;
+    if (config_.security_level == SecurityLevel::rc4_40 && config_.owner_password) {
+      reporter_.warn("%s 0 has no effect at -sl 1: 40-bit RC4 cannot withhold that permission "
+                     "(-sl 2 can)", sw.name);
+    } else {
+      reporter_.warn("%s 0 has no effect: permissions are withheld only with -sl 1 or -sl 2 and "
+                     "an owner password (-op)", sw.name);
+    }
+  }
+  const Option logm = find("-logm");
+  if (logm.present && !config_.log_file) {
+    reporter_.warn("-logm %s has no effect without -logf", shown_argument(logm.value).c_str());
+  }
+  if (find("-profile").present) {
+    reporter_.warn("-profile has no effect: project files are not read");
+  }
+}
+
 std::optional<Config> OptionReader::read() {
+  warn_of_unused_arguments(argc_, argv_, reporter_);
   Config& c = config_;
   // The order of the steps decides which message a command line with several faults gets.
   const bool ok =
@@ -426,6 +516,7 @@ std::optional<Config> OptionReader::read() {
     return std::nullopt;
   }
   warn_unapplied_encryption();
+  warn_of_options_without_effect();
   return std::move(config_);
 }
 

@@ -216,7 +216,7 @@ TEST(ParseCommandLine, AnEmptyFolderIsRefusedLikeAMissingOne) {
 }
 
 // Encryption asked for but not applied is told once, on the warnings stream only; a command
-// line that is refused warns of nothing.
+// line that is refused warns of its refusal only.
 TEST(ParseCommandLine, EncryptionThatIsNotAppliedIsWarnedOf) {
   const std::string ignored =
       "tessconv: -up and -op need -sl 1 or -sl 2: the passwords are ignored and the PDF files "
@@ -241,9 +241,10 @@ TEST(ParseCommandLine, EncryptionThatIsNotAppliedIsWarnedOf) {
       {{"-sl", "1"}, no_owner("1")},
       {{"-sl", "2"}, no_owner("2")},
       {{"-sl", "1", "-op", ""}, no_owner("1")},
-      // Refused: no warning.
-      {{"-sl", "1", "-prtp", "9"}, ""},
-      {{"-sl", "0", "-up", "u", "-profile"}, ""},
+      // Refused: the refusal alone.
+      {{"-sl", "1", "-prtp", "9"}, "tessconv: -prtp \"9\" is not 0 or 1; nothing converted\n"},
+      {{"-sl", "0", "-up", "u", "-profile"},
+       "tessconv: -profile has no value: it is the last argument; nothing converted\n"},
   };
   for (const auto& c : cases) {
     const Parsed p = parse(with_folders(c.args));
@@ -251,8 +252,9 @@ TEST(ParseCommandLine, EncryptionThatIsNotAppliedIsWarnedOf) {
     if (p.config) {
       EXPECT_EQ(p.out, "");
     }
-    if (!c.err.empty()) {
-      ASSERT_TRUE(p.config) << p.out;
+    const bool refused = c.err.find("; nothing converted") != std::string::npos;
+    EXPECT_EQ(p.config.has_value(), !refused) << p.out;
+    if (p.config && !c.err.empty()) {
       EXPECT_FALSE(p.config->owner_password && !p.config->owner_password->empty());
     }
   }
@@ -361,6 +363,147 @@ TEST(ParseCommandLine, LogFileIsOpenedInItsModeBeforeProfileIsRead) {
             "Error:\nProject file name is invalid.\n"
             "[Usage: -profile \"your project file name\"]\n");
 }
+
+struct WarningCase {
+  std::vector<std::string> args;  // after -sd in -dd out
+  std::string err;                // every warning line, without the "tessconv: " of each
+};
+
+void PrintTo(const WarningCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.args); }
+
+// The warnings' lines, each with its "tessconv: ".
+std::string warning_lines(const std::string& text) {
+  std::string lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines += "tessconv: " + text.substr(start, end - start + 1);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A command line that converts nothing says why on the warnings stream too, and its console
+// message stays the one scripts match.
+class Refusals : public ::testing::TestWithParam<WarningCase> {};
+
+TEST_P(Refusals, AreWarnedOfWithTheirReason) {
+  const WarningCase& c = GetParam();
+  std::vector<std::string> args = c.args;
+  if (args.empty() || args[0] != "<raw>") {
+    args.insert(args.begin(), {"-sd", "in", "-dd", "out"});
+  } else {
+    args.erase(args.begin());
+  }
+  const Parsed p = parse(args);
+  EXPECT_FALSE(p.config);
+  EXPECT_EQ(p.out.rfind("Error:\n", 0), 0u) << p.out;
+  EXPECT_EQ(p.err, warning_lines(c.err));
+}
+
+std::string many_names(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "p" + std::to_string(i) + ".tif/";
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, Refusals,
+    ::testing::Values(
+        WarningCase{{"<raw>", "-dd", "out", "-bm", "0"}, "-sd is not given; nothing converted\n"},
+        WarningCase{{"<raw>", "-sd", "", "-dd", "out"}, "-sd is empty; nothing converted\n"},
+        WarningCase{{"<raw>", "-sd", "in", "-dd"},
+                    "-dd has no value: it is the last argument; nothing converted\n"},
+        WarningCase{{"<raw>", "-sd", std::string(511, 's'), "-dd", "out"},
+                    "-sd with its separator is 512 bytes long, more than the 511 it may hold; "
+                    "nothing converted\n"},
+        WarningCase{{"-bm", "2"}, "-bm \"2\" is not 0 or 1; nothing converted\n"},
+        WarningCase{{"-sl", "3"}, "-sl \"3\" is not 0, 1 or 2; nothing converted\n"},
+        WarningCase{{"-ps", "Default"},
+                    "-ps \"Default\" is not default or auto; nothing converted\n"},
+        WarningCase{{"-logm", "new"},
+                    "-logm \"new\" is not overwrite or append; nothing converted\n"},
+        // A value is shown on one line, and cut when long.
+        WarningCase{{"-bs", "1\n\"2\""}, "-bs \"1\\x0A\\\"2\\\"\" is not 0 or 1; nothing converted\n"},
+        WarningCase{{"-om", std::string(100, 'o')},
+                    "-om \"" + std::string(60, 'o') +
+                        "\"... (100 bytes) is not 0 or 1; nothing converted\n"},
+        WarningCase{{"-mtif", ""}, "-mtif is empty; nothing converted\n"},
+        WarningCase{{"-mtif", "1-2-3"},
+                    "-mtif \"1-2-3\" is neither all nor page numbers and ranges such as "
+                    "\"2-18, 1\"; nothing converted\n"},
+        WarningCase{{"-bm", "1"}, "-bm 1 needs -df, the name of the one PDF file; nothing converted\n"},
+        WarningCase{{"-bm", "1", "-df", ""}, "-df is empty; nothing converted\n"},
+        WarningCase{{"-df", ""}, "-df is empty; nothing converted\n"},
+        WarningCase{{"-sl", "1", "-up", "u"},
+                    "-up needs an owner password (-op); nothing converted\n"},
+        // The passwords themselves are never shown.
+        WarningCase{{"-sl", "2", "-up", "secret", "-op", "secret"},
+                    "-up and -op give the same password; nothing converted\n"},
+        WarningCase{{"-sl", "2", "-op", std::string(512, 'o')},
+                    "-op is 512 bytes long, more than the 511 it may hold; nothing converted\n"},
+        WarningCase{{"-dit", std::string(256, 't')},
+                    "-dit is 256 bytes long, more than the 255 it may hold; nothing converted\n"},
+        WarningCase{{"-sf", many_names(129)},
+                    "-sf names 129 files, more than the 128 a list may hold; nothing converted\n"},
+        WarningCase{{"-profile"},
+                    "-profile has no value: it is the last argument; nothing converted\n"}));
+
+// Arguments the run does not take, and options that change nothing, are told one line each;
+// the run goes on as the command line's rules say.
+class NotTaken : public ::testing::TestWithParam<WarningCase> {};
+
+TEST_P(NotTaken, IsWarnedOfAndTheRunGoesOn) {
+  const Parsed p = parse(with_folders(GetParam().args));
+  ASSERT_TRUE(p.config) << p.out;
+  EXPECT_EQ(p.out, "");
+  EXPECT_EQ(p.err, warning_lines(GetParam().err));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, NotTaken,
+    ::testing::Values(
+        WarningCase{{}, ""},
+        // A misspelled option, with the one it may have meant and what counts for that one.
+        WarningCase{{"-mtiff", "all"},
+                    "ignored \"-mtiff\": no such option; -mtif is not given: only the first "
+                    "page of each file is converted\n"
+                    "ignored \"all\": neither an option nor an option's value\n"},
+        WarningCase{{"-cope", "0"},
+                    "ignored \"-cope\": no such option; -coep is not given: 1 counts\n"
+                    "ignored \"0\": neither an option nor an option's value\n"},
+        WarningCase{{"-mtif", "3", "-MTIFF", "all"},
+                    "ignored \"-MTIFF\": no such option; -mtif \"3\" counts\n"
+                    "ignored \"all\": neither an option nor an option's value\n"},
+        WarningCase{{"-sd=elsewhere"}, "ignored \"-sd=elsewhere\": no such option; -sd \"in\" counts\n"},
+        WarningCase{{"-x", "--version"},
+                    "ignored \"-x\": no such option\n"
+                    "ignored \"--version\": it is an option only alone (tessconv --version)\n"},
+        // A repeat: the first occurrence counts.
+        WarningCase{{"-om", "0", "-OM", "1"}, "ignored the repeated -OM \"1\": the first, -om \"0\" counts\n"},
+        WarningCase{{"-om", "0", "-om"},
+                    "ignored the repeated -om (the last argument, without a value): the first, "
+                    "-om \"0\" counts\n"},
+        WarningCase{{"-sd", "again", "-dd", "again"},
+                    "ignored the repeated -sd \"again\": the first, -sd \"in\" counts\n"
+                    "ignored the repeated -dd \"again\": the first, -dd \"out\" counts\n"},
+        WarningCase{{"-sl", "2", "-op", "first", "-op", "second"},
+                    "ignored the repeated -op: the first, -op counts\n"},
+        // A value that spells an option is that option too: nothing is left over.
+        WarningCase{{"-dit", "-om", "1"}, ""},
+        // Accepted, and changing nothing.
+        WarningCase{{"-df", "all.pdf"},
+                    "-df \"all.pdf\" has no effect: only -bm 1 writes one PDF file of that name\n"},
+        WarningCase{{"-prtp", "0", "-coep", "1"},
+                    "-prtp 0 has no effect: permissions are withheld only with -sl 1 or -sl 2 and "
+                    "an owner password (-op)\n"},
+        WarningCase{{"-sl", "1", "-op", "o", "-prtp", "0", "-asep", "0"},
+                    "-asep 0 has no effect at -sl 1: 40-bit RC4 cannot withhold that permission "
+                    "(-sl 2 can)\n"},
+        WarningCase{{"-sl", "2", "-op", "o", "-prtp", "0", "-hrpp", "0"}, ""},
+        WarningCase{{"-logm", "overwrite"}, "-logm \"overwrite\" has no effect without -logf\n"},
+        WarningCase{{"-profile", "project.xml"}, "-profile has no effect: project files are not read\n"},
+        WarningCase{{"-sf", ""}, "-sf is empty: it names no file; nothing converted\n"}));
 
 }  // namespace
 }  // namespace tessconv

@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <optional>
+#include <string_view>
 
+#include "app/argument_warnings.h"
 #include "app/options.h"
 #include "app/usage.h"
 #include "base/worker_pool.h"
 #include "convert/config.h"
 #include "convert/document_builder.h"
+#include "convert/library_versions.h"
 #include "convert/reporter.h"
 #include "platform/platform.h"
 
@@ -24,16 +27,36 @@ void log_stamp(Reporter& reporter, platform::Platform& os, const char* event) {
                t.hour, t.minute, t.second);
 }
 
+// The program, its version and the libraries it is built with, one to a line.
+void print_version(Reporter& reporter) {
+  reporter.print("tessconv 1.5 build 100305\n");
+  for (const LibraryVersion& library : library_versions()) {
+    reporter.print("%s %s\n", library.name.c_str(), library.version.c_str());
+  }
+}
+
 }  // namespace
 
 int run_converter(int argc, char** argv) {
   platform::Platform& os = platform::current();
   Reporter reporter(stdout, stderr);
+  // Asked alone, --version is a question, not a run: its answer is all that is printed, so that
+  // a script can read it.
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    print_version(reporter);
+    return 0;
+  }
   reporter.print("\nTessivor (Client)\nVersion: v1.5 build 100305\n\n");
 
-  // The program's path and at least two arguments: anything less gets the usage text.
+  // The program's path and at least two arguments: anything less gets the usage text. Without
+  // any argument, or with --help, that is what was asked for; one argument else is a command
+  // line that converts nothing, and the warning says so.
   if (argc < 3) {
     print_usage(reporter);
+    if (argc == 2 && std::string_view(argv[1]) != "--help") {
+      reporter.warn("%s alone is not a command line: the usage text is printed; nothing "
+                    "converted", shown_argument(argv[1]).c_str());
+    }
     return 0;
   }
 

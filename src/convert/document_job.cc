@@ -72,6 +72,24 @@ void DocumentJob::abandon() {
   loader_.release();
   if (document_) document_->abandon();
   document_.reset();
+  // The document is written or gone: an interruption from here on costs it nothing.
+  if (interruption_told_) reporter_.set_interruption_notice("");
+  interruption_told_ = false;
+}
+
+std::string DocumentJob::held_sources() const {
+  if (sources_added_ == 0) return "";
+  if (sources_added_ == 1) return "; it held " + first_held_;
+  return "; it held " + std::to_string(sources_added_) + " sources, " + first_held_ + " to " +
+         last_held_;
+}
+
+// The notice speaks only while the document's temporary file exists (the platform's rule), so
+// it can be set before the file is made and stays true until the file is moved onto its name.
+void DocumentJob::tell_interruption() {
+  reporter_.set_interruption_notice("tessconv: interrupted: " + dest_path_ + " not written" +
+                                    held_sources() + "\n");
+  interruption_told_ = true;
 }
 
 // The writer builds the document in a temporary file that only its finish moves onto the
@@ -89,8 +107,14 @@ void DocumentJob::fail(const pdfw::PdfError& error) {
   if (message.size() > kMessageMax) message.resize(kMessageMax);
   reporter_.status("%s", message.c_str());
   reporter_.log("%s", message.c_str());
-  // The console's words guess at the cause; the writer's message holds the system's reason.
-  if (error.number() == pdfw::kPdfErrWrite) reporter_.warn("%s", error.what());
+  // The console's words guess at the cause; the writer's message holds the system's reason and
+  // names the destination. The sources named "Build_Ok" for it are in no file.
+  if (error.number() == pdfw::kPdfErrWrite) {
+    reporter_.warn("%s%s", error.what(), held_sources().c_str());
+  } else {
+    reporter_.warn("%s not written: %s%s", dest_path_.c_str(), error.what(),
+                   held_sources().c_str());
+  }
   abandon();
 }
 
@@ -115,8 +139,10 @@ JobOpening DocumentJob::open() {
     // folder).
     settings.keep_existing_file = !config_.overwrite_existing;
     std::string problem = std::strerror(ENAMETOOLONG);
+    tell_interruption();
     if (fits) document_ = pdfw::Document::create(os_, dest_path_, settings, &problem);
     if (!document_) {
+      abandon();
       report_open_failed(reporter_, dest_path_);
       // The console's words guess at the cause; the system's reason goes with the warnings.
       reporter_.warn("%s: cannot be created: %s", dest_path_.c_str(), problem.c_str());
@@ -129,6 +155,7 @@ JobOpening DocumentJob::open() {
   } catch (const std::bad_alloc&) {
     abandon();
     report_no_context(reporter_);
+    reporter_.warn("%s not written: out of memory", dest_path_.c_str());
     return JobOpening::failed;
   }
 }
@@ -136,9 +163,17 @@ JobOpening DocumentJob::open() {
 SourceOutcome DocumentJob::add_source(const std::string& source_path) {
   if (!document_) return SourceOutcome::failed;
   try {
+    ++sources_tried_;
     const bool added =
         image_pages_.add(*document_, loader_, source_path, converted()) == SourcePages::added;
-    if (added) ++sources_added_;
+    if (added) {
+      ++sources_added_;
+      if (sources_added_ == 1) first_held_ = source_path;
+      last_held_ = source_path;
+      // Told before the log names the source "Build_Ok", so that no record of it is left
+      // unexplained.
+      tell_interruption();
+    }
     reporter_.files_progress(converted(), "");
     reporter_.log("%s\t", source_path.c_str());
     reporter_.log("%s\t", dest_path_.c_str());
@@ -161,6 +196,19 @@ JobEnding DocumentJob::complete() {
     // A document that received no page leaves no file: the writer cannot finish one, and a file
     // that was already there (overwrite mode "1") is never replaced by nothing.
     if (sources_added_ == 0) {
+      if (config_.build_mode == BuildMode::one_combined_document) {
+        // With one document per source, that source's own warning says it lost every page; the
+        // one document of all sources is named by no source's warning, so it is named here.
+        if (sources_tried_ == 0) {
+          reporter_.warn("%s not written: no TIFF source to convert", dest_path_.c_str());
+        } else if (sources_tried_ == 1) {
+          reporter_.warn("%s not written: its TIFF source had no page converted",
+                         dest_path_.c_str());
+        } else {
+          reporter_.warn("%s not written: none of its %d TIFF sources had a page converted",
+                         dest_path_.c_str(), sources_tried_);
+        }
+      }
       abandon();
       return JobEnding::discarded;
     }

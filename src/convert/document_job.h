@@ -2,7 +2,9 @@
 // document for all of them. The job opens the document (or skips a destination that exists),
 // takes the pages of one source after another, and finishes it; a library error in any step
 // abandons the document, is reported, and leaves the destination as it was. Every outcome is
-// reported on the console (while status is shown) and in the run log by the job itself.
+// reported on the console (while status is shown) and in the run log by the job itself; a
+// document that ends unwritten (a failure, no page, an interruption) is told of on standard
+// error, with the sources whose pages it held.
 #pragma once
 
 #include <memory>
@@ -74,6 +76,12 @@ class DocumentJob {
   void abandon();
   // Reports a library error and abandons the document.
   void fail(const pdfw::PdfError& error);
+  // "; it held in/a.tif", "; it held 3 sources, in/a.tif to in/c.tif": the sources whose pages
+  // went in, which the run log names "Build_Ok"; "" before the first.
+  std::string held_sources() const;
+  // Has an interruption tell, on standard error, that the document is not written and which
+  // sources it held.
+  void tell_interruption();
 
   const Config& config_;
   Reporter& reporter_;
@@ -85,6 +93,10 @@ class DocumentJob {
   pdfw::PageLoader loader_;
   std::unique_ptr<pdfw::Document> document_;
   int sources_added_ = 0;
+  int sources_tried_ = 0;
+  std::string first_held_;
+  std::string last_held_;
+  bool interruption_told_ = false;
 };
 
 }  // namespace tessconv

@@ -183,7 +183,8 @@ TEST_F(DocumentJobTest, ADestinationThatCannotBeOpenedIsReported) {
   EXPECT_EQ(warnings_.text(), warnings);
 }
 
-// A write that fails: the console's words as ever, and the system's reason as a warning.
+// A write that fails: the console's words as ever, and the system's reason as a warning, with
+// the source the log already named "Build_Ok" for the document that is not written.
 TEST_F(DocumentJobTest, AWriteFailureIsWarnedOfWithTheSystemsReason) {
   os_.fail_flush_with = ENOSPC;
   const std::string source = three_pages();
@@ -199,8 +200,8 @@ TEST_F(DocumentJobTest, AWriteFailureIsWarnedOfWithTheSystemsReason) {
       "\nError:\nCouldn't write " + dest + ".\nEnsure your free disk space is enough!\n";
   EXPECT_NE(console_.text().find(message), std::string::npos);
   EXPECT_EQ(log(), source + "\t" + dest + "\tBuild_Ok\n" + message);
-  EXPECT_EQ(warnings_.text(),
-            "tessconv: Couldn't write the output file " + dest + ": No space left on device\n");
+  EXPECT_EQ(warnings_.text(), "tessconv: Couldn't write the output file " + dest +
+                                  ": No space left on device; it held " + source + "\n");
 }
 
 // No page, no file: one that was not there is not left behind, one that was stays as it was.

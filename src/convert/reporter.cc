@@ -1,6 +1,8 @@
 #include "convert/reporter.h"
 
+#include <cerrno>
 #include <cstdarg>
+#include <cstring>
 #include <vector>
 
 #include "platform/platform.h"
@@ -63,9 +65,21 @@ void Reporter::write(const Held& piece, int converted_before) {
   }
 }
 
+void Reporter::set_interruption_notice(const std::string& line) {
+  if (run_ != nullptr) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!passing_) {
+      notice_ = line;
+      return;
+    }
+  }
+  platform::set_interruption_notice(line);
+}
+
 void Reporter::pass_through(int converted_before) {
   const std::lock_guard<std::mutex> lock(mutex_);
   if (run_ == nullptr || passing_) return;
+  if (!notice_.empty()) platform::set_interruption_notice(notice_);
   converted_before_ = converted_before;
   for (const Held& piece : held_) run_->write(piece, converted_before_);
   held_.clear();
@@ -119,11 +133,12 @@ void Reporter::warn(const char* format, ...) {
 
 void Reporter::warn_as_is(const std::string& line) { emit({Stream::warnings, line}); }
 
-bool Reporter::open_log(const std::string& path, LogMode mode) {
+bool Reporter::open_log(const std::string& path, LogMode mode, std::string* problem) {
   close_log();
   // Text mode: "\n" reaches the file as the platform's line end (as is on POSIX).
   log_ = platform::open_file(path, mode == LogMode::overwrite ? "w+" : "a+");
   if (log_ == nullptr) {
+    if (problem != nullptr) *problem = std::strerror(errno);
     print("\nError:\nDestination log file open failed. (file name invalid? or file already "
           "opened?)\n");
     print("Destination log file name: %s\n\n", path.c_str());

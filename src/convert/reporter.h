@@ -68,9 +68,9 @@ class Reporter {
 
   // Opens `path` as the run log: mode "w+" for overwrite (created or emptied), "a+" for append
   // (created when missing, records added at the end). Other programs are not locked out of the
-  // file. On failure prints the two console lines, whatever -bs says, and returns false. A log
-  // already open is closed first.
-  bool open_log(const std::string& path, LogMode mode);
+  // file. On failure prints the two console lines, whatever -bs says, sets `problem` (when
+  // given) to the system's reason, and returns false. A log already open is closed first.
+  bool open_log(const std::string& path, LogMode mode, std::string* problem = nullptr);
   // Formats one record and writes exactly its bytes to the run log when one is open; nothing
   // when none is.
   void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -82,6 +82,11 @@ class Reporter {
   // from `converted_before`, and passes everything on from now on. Any thread may report
   // meanwhile.
   void pass_through(int converted_before);
+  // What an interruption of the run would cost, told on standard error as the process ends
+  // (platform::set_interruption_notice; "" for nothing). A holding Reporter keeps the latest
+  // until its turn: only the source being committed speaks for the run.
+  void set_interruption_notice(const std::string& line);
+
   // For a holding Reporter: moves what it holds to the end of what `next` holds (or passes on).
   void hand_held_to(Reporter& next);
 
@@ -109,6 +114,7 @@ class Reporter {
   std::vector<Held> held_;
   bool passing_ = false;
   int converted_before_ = 0;
+  std::string notice_;  // a holding Reporter's interruption notice, until it passes on
 };
 
 }  // namespace tessconv

@@ -1,6 +1,8 @@
 #include "convert/source_files.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "base/ascii.h"
 
@@ -68,8 +70,12 @@ bool SourceWalk::next_scanned() {
   if (phase_ == Phase::finished) return false;
   if (phase_ == Phase::not_started) {
     if (!os_.list_folder(config_.source_folder, &entries_)) {
+      const int reason = errno;
       phase_ = Phase::finished;
       reporter_.print("\nInvalide folder name!\n");
+      // The console's words do not say what is wrong with the folder; the system's do.
+      reporter_.warn("source folder %s cannot be read: %s; nothing converted",
+                     config_.source_folder.c_str(), std::strerror(reason));
       return false;
     }
     phase_ = Phase::running;

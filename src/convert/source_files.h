@@ -27,8 +27,8 @@ int count_source_items(const std::string& text);
 // One walk over the sources of a run, each handed out as a full path: the -sf names after the
 // source folder, in the order written, or the source folder's files. The folder is listed once,
 // at the first call, and handed out entry by entry; a folder that cannot be read prints
-// "\nInvalide folder name!\n" once, whatever -bs says, and an empty folder simply yields
-// nothing. A source whose full path is longer than kSourcePathMax is passed over; it is
+// "\nInvalide folder name!\n" once, whatever -bs says, and warns with the system's reason; an
+// empty folder simply yields nothing. A source whose full path is longer than kSourcePathMax is passed over; it is
 // reported on the console (while status is shown) and in the run log. A finished walk stays
 // finished; a new walk starts again from the beginning.
 class SourceWalk {

@@ -2,6 +2,7 @@
 
 #include <nettle/arcfour.h>
 #include <nettle/md5.h>
+#include <nettle/version.h>
 
 #include <algorithm>
 #include <array>
@@ -160,6 +161,10 @@ void encrypt_object_data(std::string_view file_key, int object_number, std::uint
   if (size == 0) return;
   const std::string key = object_key(file_key, object_number);
   rc4(bytes_of(key), key.size(), data, size);
+}
+
+std::string nettle_version() {
+  return std::to_string(nettle_version_major()) + "." + std::to_string(nettle_version_minor());
 }
 
 }  // namespace tessconv::pdfw

@@ -38,4 +38,7 @@ std::string object_key(std::string_view file_key, int object_number);
 void encrypt_object_data(std::string_view file_key, int object_number, std::uint8_t* data,
                          std::size_t size);
 
+// The version of nettle, whose MD5 and RC4 these are, as the library reports it: "3.8".
+std::string nettle_version();
+
 }  // namespace tessconv::pdfw

@@ -15,6 +15,7 @@ bool FakePlatform::list_folder(const std::string& folder, std::vector<FolderEntr
   const auto it = folders.find(folder);
   if (it == folders.end()) {
     if (list_real_folders) return real_.list_folder(folder, entries);
+    errno = ENOENT;
     return false;
   }
   *entries = it->second;

@@ -91,9 +91,10 @@ class Platform {
 
   // Lists every entry of `folder` (which ends in the separator), "." and ".." excluded: on
   // POSIX in ascending byte order of their names, on Windows in the order the directory search
-  // returns them. False when the folder is missing, is no folder or cannot be read; an empty
-  // folder gives true and no entry on POSIX (on Windows the search of any folder but a drive's
-  // root finds "." first, and a search that finds nothing at all fails).
+  // returns them. False, with errno saying why, when the folder is missing, is no folder or
+  // cannot be read; an empty folder gives true and no entry on POSIX (on Windows the search of
+  // any folder but a drive's root finds "." first, and a search that finds nothing at all
+  // fails).
   virtual bool list_folder(const std::string& folder, std::vector<FolderEntry>* entries) = 0;
 
   virtual LocalTime local_time() = 0;
@@ -190,6 +191,14 @@ void keep_running_when_output_closes();
 // delivered to it, so they always reach the thread that holds them back around its temporary
 // files (see remember_temp_file).
 void keep_interrupts_from_this_thread();
+
+// What an interruption costs, told as the process ends: `line` (a whole line of standard error,
+// its "\n" included) is written once the temporary files are removed, when at least one was
+// still registered: it speaks of work those files held, and says nothing true once the last of
+// them has been moved onto its name or removed. "" writes nothing. The line is kept in fixed
+// storage, cut to 4095 bytes (still ending in "\n"), so that the interruption touches no
+// allocator; setting it is one step for the interruption, as registering a file is.
+void set_interruption_notice(std::string_view line);
 
 // Fills `data` with bytes from the system's random source (getrandom, BCryptGenRandom); should
 // that fail, with bytes mixed from the clock, the process id and a counter, which still differ

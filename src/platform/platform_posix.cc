@@ -21,6 +21,7 @@
 
 #include <tiffio.h>
 
+#include "platform/interruption_notice.h"
 #include "platform/mixed_bytes.h"
 #include "platform/numbered_name.h"
 #include "platform/platform.h"
@@ -29,11 +30,24 @@
 namespace tessconv::platform {
 namespace {
 
-// Temporary files to remove when the process is interrupted: the signal handler removes them.
+// Temporary files to remove when the process is interrupted: the signal handler removes them,
+// then writes the notice of what they held.
 TempFileSlots<char> temp_files;
+InterruptionNotice interruption_notice;
+
+void write_to_standard_error(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = write(STDERR_FILENO, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
 
 extern "C" void remove_temp_files_and_reraise(int sig) {
+  const bool work_lost = temp_files.any();
   temp_files.remove_all([](const char* path) { unlink(path); });
+  if (work_lost) write_to_standard_error(interruption_notice.text());
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -378,6 +392,12 @@ void keep_interrupts_from_this_thread() {
   sigaddset(&held, SIGTERM);
   sigaddset(&held, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &held, nullptr);
+}
+
+void set_interruption_notice(std::string_view line) {
+  install_interrupt_cleanup();
+  const InterruptsHeld held;
+  interruption_notice.set(line);
 }
 
 void fill_random(void* data, std::size_t size) {

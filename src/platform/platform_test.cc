@@ -1,7 +1,9 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -9,6 +11,7 @@
 
 #include "platform/numbered_name.h"
 #include "platform/platform.h"
+#include "support/fault_fixtures.h"
 #include "support/test_support.h"
 
 namespace tessconv::platform {
@@ -66,6 +69,10 @@ TEST(PosixPlatform, MissingFolderCannotBeListedButAnEmptyOneCan) {
   EXPECT_TRUE(current().list_folder(dir.path() + "/", &entries));
   EXPECT_TRUE(entries.empty());
   EXPECT_FALSE(current().list_folder(dir.path() + "/missing/", &entries));
+  EXPECT_EQ(errno, ENOENT);  // the reason a caller reports
+  test::write_file(dir.file("file"), "not a folder");
+  EXPECT_FALSE(current().list_folder(dir.file("file") + "/", &entries));
+  EXPECT_EQ(errno, ENOTDIR);
 }
 
 TEST(PosixPlatform, UniqueFileNeverTakesAnExistingName) {
@@ -78,6 +85,8 @@ TEST(PosixPlatform, UniqueFileNeverTakesAnExistingName) {
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // The folder goes with the file: no later test's process inherits it as held.
+  current().forget_temp_file(path);
 }
 
 // The names a new file takes when its own is taken: the number before the last extension.
@@ -337,6 +346,56 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptCleanup, ::testing::Values(SIGINT, SI
                          [](const auto& param_info) {
                            return std::string(sigabbrev_np(param_info.param));
                          });
+
+struct NoticeCase {
+  std::string name;
+  std::string notice;
+  bool document_finished;  // its temporary file moved onto its name before the interruption
+  std::string err;         // what standard error receives
+};
+void PrintTo(const NoticeCase& c, std::ostream* os) { *os << c.name; }
+
+class InterruptionNotice : public ::testing::TestWithParam<NoticeCase> {};
+
+// The notice tells what an interruption loses, so it is written only while a temporary file is
+// still held, and after the files are removed.
+TEST_P(InterruptionNotice, IsWrittenWhileATemporaryFileIsHeld) {
+  const NoticeCase& c = GetParam();
+  TempDir dir;
+  const std::string err_path = dir.file("err.txt");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err < 0 || dup2(err, STDERR_FILENO) < 0) _exit(2);
+    Platform& os = current();
+    set_interruption_notice("an earlier notice\n");
+    set_interruption_notice(c.notice);
+    std::string temp;
+    std::FILE* doc = os.create_temp_file(dir.file("all.pdf"), &temp);
+    if (doc == nullptr) _exit(3);
+    std::fclose(doc);
+    if (c.document_finished && !os.replace_file(temp, dir.file("all.pdf"))) _exit(4);
+    raise(SIGTERM);
+    _exit(5);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+  EXPECT_EQ(test::read_file(err_path), c.err);
+  EXPECT_EQ(test::hidden_names(dir.path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, InterruptionNotice,
+    ::testing::Values(
+        NoticeCase{"while_writing", "tessconv: interrupted: all.pdf not written\n", false,
+                   "tessconv: interrupted: all.pdf not written\n"},
+        NoticeCase{"once_finished", "tessconv: interrupted: all.pdf not written\n", true, ""},
+        NoticeCase{"none_set", "", false, ""},
+        NoticeCase{"too_long", std::string(5000, 'x') + "\n", false,
+                   std::string(4094, 'x') + "\n"}),
+    [](const auto& param_info) { return param_info.param.name; });
 
 }  // namespace
 }  // namespace tessconv::platform

@@ -15,6 +15,7 @@
 
 #include <tiffio.h>
 
+#include "platform/interruption_notice.h"
 #include "platform/mixed_bytes.h"
 #include "platform/numbered_name.h"
 #include "platform/platform.h"
@@ -104,6 +105,8 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // temporary file and changing its registration one step for the handler, which takes the lock
 // and keeps it until the process has ended.
 TempFileSlots<wchar_t> temp_files;
+// What the temporary files held, written once they are removed (set_interruption_notice).
+InterruptionNotice interruption_notice;
 
 class TempFileLock {
  public:
@@ -124,7 +127,11 @@ using InterruptsHeld = std::lock_guard<TempFileLock>;
 
 BOOL WINAPI remove_temp_files_on_interrupt(DWORD) {
   temp_file_lock().lock();  // never released: the process ends with the default handler
+  const bool work_lost = temp_files.any();
   temp_files.remove_all([](const wchar_t* path) { DeleteFileW(path); });
+  // The handler runs on a thread of its own, not inside a signal: the console's own writing
+  // serves.
+  if (work_lost) write_console(stderr, interruption_notice.text());
   return FALSE;  // the next handler, the system's, ends the process as Ctrl-C always does
 }
 
@@ -152,7 +159,10 @@ class Win32Platform final : public Platform {
     entries->clear();
     WIN32_FIND_DATAW found;
     const HANDLE search = FindFirstFileW(widen(folder + "*.*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return false;
+    if (search == INVALID_HANDLE_VALUE) {
+      errno = errno_from_last_error();
+      return false;
+    }
     do {
       const std::string name = narrow(found.cFileName);
       if (name == "." || name == "..") continue;
@@ -411,6 +421,12 @@ void keep_running_when_output_closes() {}
 
 // The console's control handler runs on a thread Windows starts for it, never on ours.
 void keep_interrupts_from_this_thread() {}
+
+void set_interruption_notice(std::string_view line) {
+  install_interrupt_cleanup();
+  const InterruptsHeld held(temp_file_lock());
+  interruption_notice.set(line);
+}
 
 void fill_random(void* data, std::size_t size) {
   auto* out = static_cast<unsigned char*>(data);

@@ -42,6 +42,14 @@ class TempFileSlots {
     }
   }
 
+  // True while some path is kept.
+  bool any() const {
+    for (int i = 0; i < kSlots; ++i) {
+      if (used_[i].load()) return true;
+    }
+    return false;
+  }
+
   // Calls `remove_file` with every path kept: safe in a signal handler when it is.
   template <typename RemoveFile>
   void remove_all(RemoveFile remove_file) const {

@@ -131,6 +131,9 @@ struct NothingCase {
   std::string name;
   std::map<std::string, std::string> files;  // name -> "tiff" or literal contents
   std::vector<std::string> args;
+  // How each line of standard error begins, "$S" and "$D" standing for the folders: a source
+  // that lost its pages, and the one document of -bm 1 (no source's line names it).
+  std::vector<std::string> err;
 };
 void PrintTo(const NothingCase& c, std::ostream* os) { *os << c.name; }
 
@@ -147,6 +150,22 @@ TEST_P(NothingConverted, LeavesNoFileAndSaysSo) {
   }
   const RunResult r = run(with_folders(c.args));
   ASSERT_EQ(r.exit_status, 0);
+  std::vector<std::string> err_lines;
+  for (std::size_t start = 0; start < r.err.size();) {
+    const std::size_t end = r.err.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << r.err;
+    err_lines.push_back(r.err.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_EQ(err_lines.size(), c.err.size()) << r.err;
+  for (std::size_t i = 0; i < c.err.size(); ++i) {
+    std::string begins = c.err[i];
+    for (const auto& [mark, folder] : {std::pair{"$S", src}, std::pair{"$D", out}}) {
+      const std::size_t at = begins.find(mark);
+      if (at != std::string::npos) begins.replace(at, 2, folder);
+    }
+    EXPECT_EQ(err_lines[i].substr(0, begins.size()), begins) << r.err;
+  }
   const std::string summary = "\nNo file has been converted to PDF document!\n";
   ASSERT_GE(r.out.size(), summary.size());
   EXPECT_EQ(r.out.substr(r.out.size() - summary.size()), summary);
@@ -157,24 +176,46 @@ TEST_P(NothingConverted, LeavesNoFileAndSaysSo) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, NothingConverted,
     ::testing::Values(
+        // No document was named, and no TIFF source was there to lose anything.
         NothingCase{"no_tiff_name_one_per_source",
-                    {{"b.jpg", "tiff"}, {"notes.txt", "text"}}, {}},
+                    {{"b.jpg", "tiff"}, {"notes.txt", "text"}}, {}, {}},
         NothingCase{"no_tiff_name_combined",
-                    {{"b.jpg", "tiff"}, {"notes.txt", "text"}}, {"-bm", "1", "-df", "all.pdf"}},
-        NothingCase{"unloadable_tif_one_per_source", {{"bad.tif", "not a TIFF at all"}}, {}},
+                    {{"b.jpg", "tiff"}, {"notes.txt", "text"}}, {"-bm", "1", "-df", "all.pdf"},
+                    {"tessconv: $D/all.pdf not written: no TIFF source to convert"}},
+        NothingCase{"unloadable_tif_one_per_source", {{"bad.tif", "not a TIFF at all"}}, {},
+                    {"tessconv: $S/bad.tif: 0 of 1 pages converted; page 1: "}},
         NothingCase{"unloadable_tif_combined",
-                    {{"bad.tif", "not a TIFF at all"}}, {"-bm", "1", "-df", "all.pdf"}},
-        NothingCase{"empty_list", {{"a.tif", "tiff"}}, {"-sf", ""}},
-        NothingCase{"empty_folder_combined", {}, {"-bm", "1", "-df", "all.pdf"}}),
+                    {{"bad.tif", "not a TIFF at all"}, {"worse.tif", "no TIFF either"}},
+                    {"-bm", "1", "-df", "all.pdf"},
+                    {"tessconv: $S/bad.tif: 0 of 1 pages converted; page 1: ",
+                     "tessconv: $S/worse.tif: 0 of 1 pages converted; page 1: ",
+                     "tessconv: $D/all.pdf not written: none of its 2 TIFF sources had a page "
+                     "converted"}},
+        NothingCase{"empty_list", {{"a.tif", "tiff"}}, {"-sf", ""},
+                    {"tessconv: -sf is empty: it names no file; nothing converted"}},
+        NothingCase{"empty_folder_combined", {}, {"-bm", "1", "-df", "all.pdf"},
+                    {"tessconv: $D/all.pdf not written: no TIFF source to convert"}}),
     [](const auto& param_info) { return param_info.param.name; });
 
 // A source folder that cannot be read: its message, then the run's summary; no file anywhere.
+// Standard error gives the system's reason.
 TEST_F(ConverterTest, UnreadableSourceFolderEndsWithTheSummary) {
   const std::string missing = root.file("no-such-folder");
+  write_file(root.file("a-file"), "not a folder\n");
   const std::string tail = "\nInvalide folder name!\n\nNo file has been converted to PDF document!\n";
-  EXPECT_EQ(run({"-sd", missing, "-dd", out}).out, kBanner + std::string("\nBuilding...\n") + tail);
-  EXPECT_EQ(run({"-sd", missing, "-dd", out, "-bm", "1", "-df", "all.pdf"}).out,
-            kBanner + std::string("Building...\n") + tail);
+  const auto unreadable = [](const std::string& folder, const std::string& reason) {
+    return "tessconv: source folder " + folder + "/ cannot be read: " + reason +
+           "; nothing converted\n";
+  };
+  RunResult r = run({"-sd", missing, "-dd", out});
+  EXPECT_EQ(r.out, kBanner + std::string("\nBuilding...\n") + tail);
+  EXPECT_EQ(r.err, unreadable(missing, "No such file or directory"));
+  r = run({"-sd", root.file("a-file"), "-dd", out});
+  EXPECT_EQ(r.err, unreadable(root.file("a-file"), "Not a directory"));
+  r = run({"-sd", missing, "-dd", out, "-bm", "1", "-df", "all.pdf"});
+  EXPECT_EQ(r.out, kBanner + std::string("Building...\n") + tail);
+  EXPECT_EQ(r.err, unreadable(missing, "No such file or directory") + "tessconv: " +
+                       dest("all.pdf") + " not written: no TIFF source to convert\n");
   EXPECT_EQ(list_dir(out), std::vector<std::string>{});
 }
 

@@ -217,12 +217,28 @@ class CommandLine : public ::testing::Test {
   std::string dst_;
 };
 
+// No argument, or --help, asks for the usage text; any other one argument is a command line
+// that converts nothing, and standard error says so.
 TEST_F(CommandLine, FewerThanTwoArgumentsPrintTheUsageText) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"-sd"}, {"-sd=in"}, {"anything"}}) {
-    const test::RunResult r = run(args);
-    EXPECT_EQ(r.out, kBanner + kUsage) << args.size();
-    EXPECT_EQ(r.err, "");
+  const auto alone = [](const std::string& shown) {
+    return "tessconv: " + shown +
+           " alone is not a command line: the usage text is printed; nothing converted\n";
+  };
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{}, ""},
+      {{"--help"}, ""},
+      {{"-sd"}, alone("\"-sd\"")},
+      {{"-sd=in"}, alone("\"-sd=in\"")},
+      {{"anything"}, alone("\"anything\"")},
+      {{"-version"}, alone("\"-version\"")},
+  };
+  for (const auto& c : cases) {
+    const test::RunResult r = run(c.args);
+    EXPECT_EQ(r.out, kBanner + kUsage) << c.args.size();
+    EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.exit_status, 0);
   }
   expect_untouched();
@@ -245,10 +261,16 @@ void PrintTo(const MessageCase& c, std::ostream* os) {
 
 class Messages : public CommandLine, public ::testing::WithParamInterface<MessageCase> {};
 
+// Standard error tells that nothing is converted, and why, in its last line (the reasons
+// themselves are the options' unit tests'); a line before it tells of an argument not taken.
 TEST_P(Messages, PrintBannerAndTheOneMessageAndEndTheRun) {
   const test::RunResult r = run(GetParam().args);
   EXPECT_EQ(r.out, kBanner + *GetParam().message);
-  EXPECT_EQ(r.err, "");
+  const std::string last_ending = "; nothing converted\n";
+  ASSERT_GT(r.err.size(), last_ending.size());
+  EXPECT_EQ(r.err.substr(r.err.size() - last_ending.size()), last_ending) << r.err;
+  EXPECT_EQ(r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1).rfind("tessconv: ", 0), 0u)
+      << r.err;
   EXPECT_EQ(r.exit_status, 0);
   expect_untouched();
 }
@@ -270,6 +292,8 @@ INSTANTIATE_TEST_SUITE_P(
         // An empty folder is refused like a missing one, never taken as the root folder.
         MessageCase{{"-sd", "", "-dd", "$D"}, &kSd}, MessageCase{{"-sd", "$S", "-dd", ""}, &kDd},
         MessageCase{{"-dd", "", "-sd", "", "-bm", "1", "-df", "all.pdf"}, &kSd},
+        // So is an empty -df, in either build mode: with -bm 1 it would name the folder itself.
+        MessageCase{f({"-bm", "1", "-df", ""}), &kDf}, MessageCase{f({"-df", ""}), &kDf},
         MessageCase{f({"-bm", "2"}), &kBm}, MessageCase{f({"-bm", ""}), &kBm},
         MessageCase{f({"-bm"}), &kBm}, MessageCase{f({"-df"}), &kDf},
         MessageCase{f({"-bm", "1"}), &kDfAbsent}, MessageCase{f({"-bs", "yes"}), &kBs},
@@ -383,7 +407,7 @@ TEST_F(CommandLine, AnEmptyFolderValueWritesNothingAnywhere) {
   // Refused before the run log is opened: no log either.
   const test::RunResult r = run({"-sd", "$S", "-dd", "", "-logf", "run.log", "-mtif", "all"});
   EXPECT_EQ(r.out, kBanner + kDd);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "tessconv: -dd is empty; nothing converted\n");
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_FALSE(test::file_exists("/" + name + ".pdf"));
   EXPECT_EQ(test::list_dir(root_.path()), (std::vector<std::string>{"in", "out"}));
@@ -391,11 +415,22 @@ TEST_F(CommandLine, AnEmptyFolderValueWritesNothingAnywhere) {
   EXPECT_TRUE(test::list_dir(dst_).empty());
 }
 
+// The console's two lines guess at the cause; standard error gives the system's reason.
 TEST_F(CommandLine, ALogThatCannotBeOpenedPrintsItsTwoLines) {
   const std::string missing = root_.path() + "/missing/run.log";
-  for (const std::string& name : {std::string(), missing, src_}) {
-    const test::RunResult r = run_with_folders({"-logf", name});
-    EXPECT_EQ(r.out, kBanner + log_open_failed(name));
+  const struct {
+    std::string name;
+    std::string reason;
+  } cases[] = {
+      {"", "No such file or directory"},
+      {missing, "No such file or directory"},
+      {src_, "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    const test::RunResult r = run_with_folders({"-logf", c.name});
+    EXPECT_EQ(r.out, kBanner + log_open_failed(c.name));
+    EXPECT_EQ(r.err, "tessconv: run log \"" + c.name + "\" cannot be opened: " + c.reason +
+                         "; nothing converted\n");
     EXPECT_EQ(r.exit_status, 0);
   }
   expect_untouched();

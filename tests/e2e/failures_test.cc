@@ -106,6 +106,7 @@ struct FullDeviceCase {
   std::string name;
   std::vector<std::string> args;
   std::string pdf_name;
+  std::string held;  // the source logged "Build_Ok" for the document before it failed
 };
 void PrintTo(const FullDeviceCase& c, std::ostream* os) { *os << c.name; }
 
@@ -126,16 +127,19 @@ TEST_P(FullDevice, ReportsTheWriteFailureAndLeavesNoFile) {
                               ".\nEnsure your free disk space is enough!\n";
   EXPECT_NE(r.out.find(message), std::string::npos) << r.out;
   EXPECT_NE(read_file(log_path).find(message), std::string::npos);
-  // The system's reason, which the console's words only guess at.
+  // The system's reason, which the console's words only guess at, and the source the log
+  // names "Build_Ok" although no file holds it.
   EXPECT_EQ(r.err, "tessconv: Couldn't write the output file " + dest(c.pdf_name) +
-                       ": No space left on device\n");
+                       ": No space left on device" +
+                       (c.held.empty() ? "" : "; it held " + in(c.held)) + "\n");
   EXPECT_EQ(list_dir(out), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, FullDevice,
-    ::testing::Values(FullDeviceCase{"one_per_source", {"-sf", "b.tif"}, "b.tif.pdf"},
-                      FullDeviceCase{"combined", {"-bm", "1", "-df", "all.pdf"}, "all.pdf"}),
+    ::testing::Values(FullDeviceCase{"one_per_source", {"-sf", "b.tif"}, "b.tif.pdf", ""},
+                      FullDeviceCase{"combined", {"-bm", "1", "-df", "all.pdf"}, "all.pdf",
+                                     "a.tif"}),
     [](const auto& param_info) { return param_info.param.name; });
 
 // The device fills while the pages of an old-style JPEG file are taken from its temporary copy:
@@ -180,6 +184,7 @@ TEST_P(RefusedSecurity, ReportsTheRefusalAndLeavesNoFile) {
   EXPECT_EQ(mask_stamps(read_file(log_path)),
             "\nBuilding Start: <stamp>\n" + rows + "\n\nError:\n" + library_text + "\n" +
                 kSupport + kNothing + rows + "\nBuilding Finished: <stamp>\n");
+  EXPECT_EQ(r.err, "tessconv: " + dest("a.tif.pdf") + " not written: " + library_text + "\n");
   EXPECT_EQ(list_dir(out), std::vector<std::string>{});
 }
 

@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
+#include <sstream>
 
 #include "e2e/converter_fixture.h"
 #include "support/background_run.h"
@@ -149,10 +151,14 @@ struct InterruptCase {
   std::string name;
   int signal;
   bool during_copy;  // interrupted while an old-JPEG copy exists, else while a document is written
+  bool combined;     // -bm 1, else one document per source
 };
 void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.name; }
 
-class InterruptedRun : public ConverterTest, public ::testing::WithParamInterface<InterruptCase> {};
+class InterruptedRun : public ConverterTest, public ::testing::WithParamInterface<InterruptCase> {
+ protected:
+  void expect_interruption_told(const std::string& err, const std::string& log);
+};
 
 TEST_P(InterruptedRun, RemovesItsTemporaryFilesBeforeItEnds) {
   const InterruptCase& c = GetParam();
@@ -165,8 +171,10 @@ TEST_P(InterruptedRun, RemovesItsTemporaryFilesBeforeItEnds) {
   } else {
     write_large_source_set(src);
   }
-  BackgroundRun run(with_folders({"-bm", "1", "-df", "all.pdf", "-mtif", "all"}),
-                    {{"XDG_DATA_HOME", app_data}});
+  const std::string log_path = root.file("run.log");
+  std::vector<std::string> args = with_folders({"-mtif", "all", "-logf", log_path});
+  if (c.combined) args.insert(args.end(), {"-bm", "1", "-df", "all.pdf"});
+  BackgroundRun run(args, {{"XDG_DATA_HOME", app_data}});
   // Stopped at a moment when the temporary file exists, then interrupted.
   const auto temporary_exists = [&] {
     return c.during_copy ? !list_dir(app_data).empty() : !hidden_names(out).empty();
@@ -182,16 +190,75 @@ TEST_P(InterruptedRun, RemovesItsTemporaryFilesBeforeItEnds) {
   run.send(SIGCONT);
   ASSERT_TRUE(run.wait(kRunLimitSeconds)) << "hung";
   EXPECT_EQ(run.term_signal(), c.signal) << "exit status " << run.exit_status();
-  EXPECT_EQ(list_dir(out), std::vector<std::string>{});
+  // Only the documents finished before the interruption are there (with one per source).
+  EXPECT_EQ(hidden_names(out), std::vector<std::string>{});
+  if (c.combined) {
+    EXPECT_EQ(list_dir(out), std::vector<std::string>{});
+  }
+  for (const auto& name : visible_names(out)) {
+    EXPECT_EQ(qpdf_check(dest(name)).exit_code, 0) << name;
+  }
   EXPECT_EQ(list_dir(app_data), std::vector<std::string>{});
+  expect_interruption_told(run.err(), read_file(log_path));
+}
+
+// The document being written when the run was interrupted is named on standard error, with the
+// sources it held: those the run log names "Build_Ok" for it, and perhaps the one whose record
+// the interruption came before.
+void InterruptedRun::expect_interruption_told(const std::string& err, const std::string& log) {
+  // The last line; those before it tell of pages the sources lost, if any.
+  ASSERT_FALSE(err.empty());
+  const std::size_t last_start = err.rfind('\n', err.size() - 2);
+  const std::string last = err.substr(last_start == std::string::npos ? 0 : last_start + 1);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(
+      last, m,
+      std::regex("tessconv: interrupted: (.*) not written"
+                 "(; it held (([0-9]+) sources, (.*) to (.*)|(.*)))?\n")))
+      << err;
+  const std::string document = m[1];
+  if (GetParam().combined) {
+    EXPECT_EQ(document, dest("all.pdf"));
+  } else {
+    EXPECT_EQ(document.substr(0, out.size() + 1), out + "/") << document;
+    EXPECT_FALSE(file_exists(document)) << document;
+  }
+  std::vector<std::string> logged;  // the sources logged "Build_Ok" for the document
+  const std::regex record("(.*)\t(.*)\tBuild_Ok");
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch r;
+    if (std::regex_match(line, r, record) && r[2] == document) logged.push_back(r[1]);
+  }
+  std::size_t held = 0;
+  std::string first;
+  if (m[7].matched) {
+    held = 1;
+    first = m[7];
+  } else if (m[4].matched) {
+    held = std::stoul(m[4]);
+    first = m[5];
+  }
+  EXPECT_TRUE(held == logged.size() || held == logged.size() + 1)
+      << err << "logged: " << logged.size();
+  if (!logged.empty()) {
+    EXPECT_EQ(first, logged.front()) << err;
+  }
+  if (!GetParam().combined) {
+    EXPECT_LE(held, 1u) << err;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, InterruptedRun,
-    ::testing::Values(InterruptCase{"sigint_while_writing", SIGINT, false},
-                      InterruptCase{"sigterm_while_writing", SIGTERM, false},
-                      InterruptCase{"sigint_while_copying", SIGINT, true},
-                      InterruptCase{"sigterm_while_copying", SIGTERM, true}),
+    ::testing::Values(InterruptCase{"sigint_while_writing", SIGINT, false, true},
+                      InterruptCase{"sigterm_while_writing", SIGTERM, false, true},
+                      InterruptCase{"sigint_while_copying", SIGINT, true, true},
+                      InterruptCase{"sigterm_while_copying", SIGTERM, true, true},
+                      InterruptCase{"sigterm_while_writing_one_per_source", SIGTERM, false,
+                                    false},
+                      InterruptCase{"sighup_while_copying_one_per_source", SIGHUP, true,
+                                    false}),
     [](const auto& param_info) { return param_info.param.name; });
 
 // ---- Runs side by side ------------------------------------------------------------------------

@@ -77,6 +77,11 @@ TEST_P(DeviceFillsUp, ReportsTheFailedWriteAndLeavesNothing) {
   } else {
     EXPECT_EQ(built, std::string::npos) << log;
   }
+  // The log keeps its "Build_Ok" (and, with one document per source, its total of 1): standard
+  // error says the document is not written, and names the source it held.
+  EXPECT_EQ(r.run.err, "tessconv: Couldn't write the output file " + dest(c.pdf_name) +
+                           ": No space left on device" +
+                           (c.fails_when_finished ? "; it held " + in("a.tif") : "") + "\n");
   // No file under the destination name, no temporary file beside it, no copy left.
   EXPECT_EQ(list_dir(out), std::vector<std::string>{});
   EXPECT_EQ(list_dir(app_data), std::vector<std::string>{});
