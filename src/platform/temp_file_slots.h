@@ -45,7 +45,7 @@ class TempFileSlots {
   // True while some path is kept.
   bool any() const {
     for (int i = 0; i < kSlots; ++i) {
-      if (used_[i].load()) return true;
+      if (state_[i].load() == kHeld) return true;
     }
     return false;
   }
