@@ -358,6 +358,34 @@ std::int64_t ReadOnlyFile::read_some(std::uint64_t offset, std::uint8_t* out,
   }
 }
 
+// O_RDWR, as fopen's "a+" and "w+" open: a FIFO given as the file is opened without waiting
+// for a reader.
+bool AppendFile::open(const std::string& path, bool empty_first) {
+  close();
+  const int flags = O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | (empty_first ? O_TRUNC : 0);
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return false;
+  handle_ = fd;
+  return true;
+}
+
+void AppendFile::close() {
+  if (handle_ != kClosed) ::close(static_cast<int>(handle_));
+  handle_ = kClosed;
+}
+
+bool AppendFile::append(std::string_view text) {
+  if (handle_ == kClosed) return false;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(static_cast<int>(handle_), text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 void* map_memory(std::size_t size) {
   constexpr std::size_t kHugePage = std::size_t{2} << 20;
   void* mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,

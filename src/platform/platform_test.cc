@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -54,6 +55,39 @@ TEST(PosixPlatform, OnlyRegularFilesAfterLinksAreRegular) {
   for (const auto& [name, regular] : cases) {
     EXPECT_EQ(current().is_regular_file(dir.file(name)), regular) << name;
   }
+}
+
+// Every append lands at the end of the file as it is then, whoever else has written there: two
+// handles on one file (two runs sharing a run log) never write over each other.
+TEST(PosixPlatform, AppendsLandWholeAtTheEndOfTheFile) {
+  TempDir dir;
+  const std::string path = dir.file("run.log");
+  AppendFile first;
+  AppendFile second;
+  ASSERT_TRUE(first.open(path, false));  // created
+  ASSERT_TRUE(second.open(path, false));
+  EXPECT_TRUE(first.append("one\n"));
+  EXPECT_TRUE(second.append("two\n"));
+  EXPECT_TRUE(first.append(std::string(100000, 'x') + "\n"));
+  EXPECT_TRUE(second.append(""));
+  EXPECT_TRUE(second.append("three\n"));
+  EXPECT_EQ(test::read_file(path), "one\ntwo\n" + std::string(100000, 'x') + "\nthree\n");
+  second.close();
+
+  ASSERT_TRUE(first.open(path, true));  // emptied, and closed before
+  EXPECT_TRUE(first.append("four\n"));
+  EXPECT_EQ(test::read_file(path), "four\n");
+  ASSERT_TRUE(second.open(path, false));  // kept
+  EXPECT_TRUE(second.append("five\n"));
+  EXPECT_EQ(test::read_file(path), "four\nfive\n");
+  second.close();
+  EXPECT_FALSE(second.append("lost\n"));
+
+  EXPECT_FALSE(second.open(dir.path(), false));
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_FALSE(second.open(dir.file("missing/run.log"), false));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_FALSE(second.is_open());
 }
 
 TEST(PosixPlatform, MissingFolderCannotBeListedButAnEmptyOneCan) {
