@@ -31,9 +31,11 @@ std::unique_ptr<PdfImage> make_smask(DecodedPage& page) {
   return mask;
 }
 
-// Whether the page's decoded samples fit the importer's limit. Checked before any path, also the
-// ones that pass compressed data through: a reader of the PDF decodes what we pass on, so a small
-// file claiming a huge page must not reach the document either way.
+// Whether the page's decoded samples fit the importer's limit, which guards the run against
+// decoding them: decoding holds them all, and the walk of Deflate and LZW strips decodes every
+// one of them to check the strips (strips may even share one small block that decodes to a
+// huge page). JPEG data, and fax data our own reading finds well-formed, pass through without
+// being decoded, whatever the page's size.
 bool within_page_limit(const TiffPageInfo& info) {
   const std::uint64_t row_bits = std::uint64_t{info.width} * info.spp * info.bits;
   const std::uint64_t row_bytes = (row_bits + 7) / 8;
@@ -115,11 +117,6 @@ bool load_page(TiffPageSource* source, const std::string& path, const platform::
   TiffFile& file = source->file();
   TiffPageInfo info;
   if (!read_page_info(file.tiff(), &info, error)) return false;
-  if (!within_page_limit(info)) {
-    *error = "the page is too large to convert";
-    return false;
-  }
-
   PdfImage out;
   out.width = info.width;
   out.height = info.height;
@@ -142,7 +139,7 @@ bool load_page(TiffPageSource* source, const std::string& path, const platform::
                               info.compression == COMPRESSION_DEFLATE ||
                               info.compression == COMPRESSION_LZW;
   if (deflate_or_lzw && strips_may_pass(info, color)) {
-    if (load_coded_afresh_or_passed(file, info, color, &out)) {
+    if (within_page_limit(info) && load_coded_afresh_or_passed(file, info, color, &out)) {
       *image = std::move(out);
       return true;
     }
