@@ -16,6 +16,7 @@
 #include "import/raw_strips.h"
 #include "import/strip_join.h"
 #include "import/tiff_file.h"
+#include "tiffio/page_directories.h"
 
 namespace tessconv::pdfw {
 
@@ -176,6 +177,7 @@ void TiffPageSource::release() {
   path_.clear();
   offsets_.clear();
   current_ = 0;
+  every_directory_ = false;
 }
 
 bool TiffPageSource::go_to_page(const std::string& path, const platform::FileStamp& stamp,
@@ -186,14 +188,6 @@ bool TiffPageSource::go_to_page(const std::string& path, const platform::FileSta
     current_ = 0;
     return false;
   };
-  // libtiff is now on page `at`: its directory's offset is kept.
-  const auto arrived_at = [&](int at) {
-    const auto at_index = static_cast<std::size_t>(at - 1);
-    if (offsets_.size() <= at_index) offsets_.resize(at_index + 1, 0);
-    offsets_[at_index] = TIFFCurrentDirOffset(file_->tiff());
-    current_ = at;
-    return true;
-  };
   if (file_ != nullptr && path == path_ && stamp == stamp_) {
     TIFF* tif = file_->tiff();
     file_->clear_error();  // what a failed load reports is the first error since here
@@ -203,8 +197,7 @@ bool TiffPageSource::go_to_page(const std::string& path, const platform::FileSta
       if (TIFFSetSubDirectory(tif, offsets_[index])) return arrived_at(page);
     } else if (current_ != 0 && current_ < page) {
       // Further along the chain from the current page: one directory at a time from here.
-      while (current_ < page && TIFFReadDirectory(tif)) arrived_at(current_ + 1);
-      if (current_ == page) return true;
+      if (walk_forward(page)) return true;
     }
     // Anything else goes the way a fresh handle goes: from the first page along the chain.
   }
@@ -218,8 +211,31 @@ bool TiffPageSource::go_to_page(const std::string& path, const platform::FileSta
   }
   path_ = path;
   stamp_ = stamp;
-  if (!TIFFSetDirectory(file_->tiff(), static_cast<tdir_t>(index))) return fail();
+  // Page 1 is the first full-resolution image; a file without any has a page in every directory.
+  TIFF* tif = file_->tiff();
+  if (tiffio::skip_reduced_resolution(tif)) {
+    arrived_at(1);
+    return walk_forward(page) || fail();
+  }
+  every_directory_ = true;
+  if (!TIFFSetDirectory(tif, static_cast<tdir_t>(index))) return fail();
   return arrived_at(page);
+}
+
+bool TiffPageSource::arrived_at(int page) {
+  const auto index = static_cast<std::size_t>(page - 1);
+  if (offsets_.size() <= index) offsets_.resize(index + 1, 0);
+  offsets_[index] = TIFFCurrentDirOffset(file_->tiff());
+  current_ = page;
+  return true;
+}
+
+bool TiffPageSource::walk_forward(int page) {
+  TIFF* tif = file_->tiff();
+  while (current_ < page && TIFFReadDirectory(tif)) {
+    if (every_directory_ || !tiffio::is_reduced_resolution(tif)) arrived_at(current_ + 1);
+  }
+  return current_ == page;
 }
 
 bool load_tiff_page(TiffPageSource* source, const std::string& path,
