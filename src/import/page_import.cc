@@ -1,5 +1,7 @@
 #include "import/page_import.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -267,7 +269,10 @@ bool PageLoader::load(const std::string& path, int page, const ImportOptions& op
                       PdfImage* image, std::string* error) {
   platform::FileStamp stamp;
   if (!platform_.regular_file_stamp(path, &stamp)) {
-    if (error != nullptr) *error = "not a regular file";
+    // The system's reason when it gives one (no such file, a folder that may not be searched);
+    // else the name is there but holds no file (a folder, a FIFO, a device).
+    const int why = errno;
+    if (error != nullptr) *error = why != 0 ? std::strerror(why) : "not a regular file";
     return false;
   }
   return load_tiff_page(&source_, path, stamp, page, options, image, error);

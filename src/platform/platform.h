@@ -100,7 +100,9 @@ class Platform {
 
   // True when `path` names a regular file, after following links. Only such a file is opened as
   // a source: opening a FIFO for reading waits for a writer, and devices, sockets, folders and
-  // dangling links hold no image.
+  // dangling links hold no image. When false, errno holds the system's reason when the path
+  // could not be looked at (ENOENT for a missing file or a dangling link, EACCES, ...), and 0
+  // when it names something that is no regular file.
   virtual bool is_regular_file(const std::string& path) = 0;
   // Like is_regular_file, and sets `stamp` for the file when it is one.
   virtual bool regular_file_stamp(const std::string& path, FileStamp* stamp) = 0;

@@ -95,6 +95,15 @@ std::string folder_of(const std::string& path) {
   return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
+// stat() of a regular file; false otherwise, with errno stat's reason, or 0 for something that
+// is there but no regular file.
+bool stat_regular(const std::string& path, struct stat* st) {
+  if (stat(path.c_str(), st) != 0) return false;
+  if (S_ISREG(st->st_mode)) return true;
+  errno = 0;
+  return false;
+}
+
 class PosixPlatform final : public Platform {
  public:
   char separator() const override { return '/'; }
@@ -133,12 +142,12 @@ class PosixPlatform final : public Platform {
 
   bool is_regular_file(const std::string& path) override {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return stat_regular(path, &st);
   }
 
   bool regular_file_stamp(const std::string& path, FileStamp* stamp) override {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!stat_regular(path, &st)) return false;
     constexpr std::int64_t kNs = 1000000000;
     stamp->device = static_cast<std::uint64_t>(st.st_dev);
     stamp->inode = static_cast<std::uint64_t>(st.st_ino);

@@ -47,13 +47,30 @@ TEST(PosixPlatform, OnlyRegularFilesAfterLinksAreRegular) {
   symlink("missing-target", dir.file("dangling.tif").c_str());
   symlink("/dev/null", dir.file("device.tif").c_str());
 
-  const std::pair<std::string, bool> cases[] = {
-      {"a.tif", true},         {"link.tif", true},      {"folder.tif", false},
-      {"fifo.tif", false},     {"dangling.tif", false}, {"device.tif", false},
-      {"missing.tif", false},
+  // What is no regular file says why in errno: the system's reason when the name cannot be
+  // looked at, 0 when it names something else.
+  struct Case {
+    const char* name;
+    bool regular;
+    int why;
   };
-  for (const auto& [name, regular] : cases) {
-    EXPECT_EQ(current().is_regular_file(dir.file(name)), regular) << name;
+  const Case cases[] = {
+      {"a.tif", true, 0},          {"link.tif", true, 0},           {"folder.tif", false, 0},
+      {"fifo.tif", false, 0},      {"dangling.tif", false, ENOENT}, {"device.tif", false, 0},
+      {"missing.tif", false, ENOENT},
+  };
+  for (const Case& c : cases) {
+    errno = -1;
+    EXPECT_EQ(current().is_regular_file(dir.file(c.name)), c.regular) << c.name;
+    if (!c.regular) {
+      EXPECT_EQ(errno, c.why) << c.name;
+    }
+    FileStamp stamp;
+    errno = -1;
+    EXPECT_EQ(current().regular_file_stamp(dir.file(c.name), &stamp), c.regular) << c.name;
+    if (!c.regular) {
+      EXPECT_EQ(errno, c.why) << c.name;
+    }
   }
 }
 

@@ -191,7 +191,10 @@ class Win32Platform final : public Platform {
   // folder.
   bool regular_file_stamp(const std::string& path, FileStamp* stamp) override {
     const HANDLE file = open_for_attributes(path);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) {
+      errno = errno_from_last_error();
+      return false;
+    }
     BY_HANDLE_FILE_INFORMATION info;
     FILE_BASIC_INFO basic;
     const bool regular = GetFileType(file) == FILE_TYPE_DISK &&
@@ -200,7 +203,10 @@ class Win32Platform final : public Platform {
     const bool have_basic =
         regular && GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic);
     CloseHandle(file);
-    if (!regular) return false;
+    if (!regular) {
+      errno = 0;
+      return false;
+    }
     stamp->device = info.dwVolumeSerialNumber;
     stamp->inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
     stamp->size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;

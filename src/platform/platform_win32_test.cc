@@ -221,9 +221,15 @@ TEST_F(Win32Folder, RegularFilesAndTheirStamps) {
   EXPECT_NE(before, after);
   EXPECT_EQ(after.size, 7u);
 
+  // What is no regular file says why in errno: the system's reason when the name cannot be
+  // looked at, 0 when it names something else.
   fs::create_directory(root_ / L"sub");
+  errno = -1;
   EXPECT_FALSE(os_.is_regular_file(folder_ + "sub"));
+  EXPECT_EQ(errno, 0);
+  errno = -1;
   EXPECT_FALSE(os_.is_regular_file(folder_ + "missing.tif"));
+  EXPECT_EQ(errno, ENOENT);
   EXPECT_FALSE(os_.is_regular_file("NUL"));
   EXPECT_TRUE(os_.is_regular_file(path));
   // Slashes reach the same file.
