@@ -23,7 +23,7 @@ void build_one_per_source(const Config& config, Reporter& reporter, platform::Pl
   SourceWalk sources(config, os, reporter);
   while (sources.next()) {
     const std::string& source = sources.current_path();
-    if (!has_tiff_extension(source)) continue;
+    if (!sources.current_is_tiff()) continue;
     DocumentJob job(config, reporter, os, copier,
                     dest_path_for_source(config.dest_folder, source, os), converted);
     if (job.open() != JobOpening::ready) continue;
@@ -52,7 +52,7 @@ void build_combined(const Config& config, Reporter& reporter, platform::Platform
     bool failed = false;
     SourceWalk sources(config, os, reporter);
     while (!failed && sources.next()) {
-      if (!has_tiff_extension(sources.current_path())) continue;
+      if (!sources.current_is_tiff()) continue;
       failed = job.add_source(sources.current_path()) == SourceOutcome::failed;
     }
     const JobEnding ending = failed ? JobEnding::failed : job.finish();

@@ -65,9 +65,8 @@ void Reporter::warn(const char* format, ...) {
 
 bool Reporter::open_log(const std::string& path, LogMode mode, std::string* problem) {
   close_log();
-  // Text mode: "\n" reaches the file as the platform's line end (as is on POSIX).
-  log_ = platform::open_file(path, mode == LogMode::overwrite ? "w+" : "a+");
-  if (log_ == nullptr) {
+  // A text file: "\n" reaches it as the platform's line end (as is on POSIX).
+  if (!log_.open(path, mode == LogMode::overwrite)) {
     if (problem != nullptr) *problem = std::strerror(errno);
     print("\nError:\nDestination log file open failed. (file name invalid? or file already "
           "opened?)\n");
@@ -78,18 +77,14 @@ bool Reporter::open_log(const std::string& path, LogMode mode, std::string* prob
 }
 
 void Reporter::log(const char* format, ...) {
-  if (log_ == nullptr) return;
+  if (!log_.is_open()) return;
   va_list args;
   va_start(args, format);
   const std::string text = format_text(format, args);
   va_end(args);
-  std::fwrite(text.data(), 1, text.size(), log_);
-  std::fflush(log_);
+  log_.append(text);
 }
 
-void Reporter::close_log() {
-  if (log_ != nullptr) std::fclose(log_);
-  log_ = nullptr;
-}
+void Reporter::close_log() { log_.close(); }
 
 }  // namespace tessconv

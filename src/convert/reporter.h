@@ -13,14 +13,17 @@
 // a script reads the warnings apart from them.
 //
 // Run log: records reach the file byte for byte, whatever -bs says. Each record carries its own
-// line ends; nothing is added between records. A record is written whole, however long, and
-// flushed, so that a run that is killed leaves every record written so far.
+// line ends; nothing is added between records. A record is written whole, however long, with
+// one append to the end of the file, so that a run that is killed leaves every record written
+// so far, and runs that append to one log at once never mix the bytes of their records: what
+// must stay together on a line (a source's line, a stamp and its row of hyphens) is one record.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
 #include "convert/config.h"
+#include "platform/platform.h"
 
 namespace tessconv {
 
@@ -49,8 +52,8 @@ class Reporter {
   // status says.
   void warn(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-  // Opens `path` as the run log: mode "w+" for overwrite (created or emptied), "a+" for append
-  // (created when missing, records added at the end). Other programs are not locked out of the
+  // Opens `path` as the run log: for overwrite created or emptied, for append created when
+  // missing; records are always added at the end. Other programs are not locked out of the
   // file. On failure prints the two console lines, whatever -bs says, sets `problem` (when
   // given) to the system's reason, and returns false. A log already open is closed first.
   bool open_log(const std::string& path, LogMode mode, std::string* problem = nullptr);
@@ -59,14 +62,14 @@ class Reporter {
   void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Closes the run log, when open. Write errors are not reported.
   void close_log();
-  bool log_open() const { return log_ != nullptr; }
+  bool log_open() const { return log_.is_open(); }
 
  private:
   void write_console(const std::string& text);
 
   std::FILE* console_;
   std::FILE* warnings_;
-  std::FILE* log_ = nullptr;
+  platform::AppendFile log_;
   bool status_shown_ = true;
 };
 
