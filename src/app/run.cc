@@ -20,11 +20,19 @@ namespace {
 const char* const kHyphenRow =
     "--------------------------------------------------------------------------";
 
-// "\nBuilding Start: " or "\nBuilding Finished: " and the local time.
-void log_stamp(Reporter& reporter, platform::Platform& os, const char* event) {
+// The start stamp and the row of hyphens under it, or the closing row (which has no line end
+// of its own: the finish stamp's begins with one) and the finish stamp: one record each, so
+// that no other run's record comes between a stamp and its row.
+void log_start_stamp(Reporter& reporter, platform::Platform& os) {
   const platform::LocalTime t = os.local_time();
-  reporter.log("\nBuilding %s: %04d/%02d/%02d %02d:%02d:%02d\n", event, t.year, t.month, t.day,
-               t.hour, t.minute, t.second);
+  reporter.log("\nBuilding Start: %04d/%02d/%02d %02d:%02d:%02d\n%s\n", t.year, t.month, t.day,
+               t.hour, t.minute, t.second, kHyphenRow);
+}
+
+void log_finish_stamp(Reporter& reporter, platform::Platform& os) {
+  const platform::LocalTime t = os.local_time();
+  reporter.log("%s\nBuilding Finished: %04d/%02d/%02d %02d:%02d:%02d\n", kHyphenRow, t.year,
+               t.month, t.day, t.hour, t.minute, t.second);
 }
 
 // The program, its version and the libraries it is built with, one to a line.
@@ -73,14 +81,11 @@ int run_converter(int argc, char** argv) {
 
   const bool combined = config->build_mode == BuildMode::one_combined_document;
   reporter.status(combined ? "Building...\n" : "\nBuilding...\n");
-  log_stamp(reporter, os, "Start");
-  reporter.log("%s\n", kHyphenRow);
+  log_start_stamp(reporter, os);
 
   build_documents(*config, reporter, os);
 
-  // The closing row has no line end of its own: the finish stamp's begins with one.
-  reporter.log("%s", kHyphenRow);
-  log_stamp(reporter, os, "Finished");
+  log_finish_stamp(reporter, os);
   reporter.close_log();
 
   return 0;

@@ -89,7 +89,7 @@ void build_one_per_source(const Config& config, Reporter& reporter, platform::Pl
           break;
         }
         const std::string& source = sources.current_path();
-        if (!has_tiff_extension(source)) continue;
+        if (!sources.current_is_tiff()) continue;
         waiting.emplace(source, dest_path_for_source(config.dest_folder, source, os));
       }
       // A destination a source in flight writes too (a name listed twice) waits for it: whether
@@ -142,7 +142,7 @@ void build_combined(const Config& config, Reporter& reporter, platform::Platform
     bool failed = false;
     SourceWalk sources(config, os, reporter);
     while (!failed && sources.next()) {
-      if (!has_tiff_extension(sources.current_path())) continue;
+      if (!sources.current_is_tiff()) continue;
       failed = job.add_source(sources.current_path()) == SourceOutcome::failed;
     }
     const JobEnding ending = failed ? JobEnding::failed : job.finish();

@@ -49,8 +49,7 @@ void report_open_failed(Reporter& reporter, const std::string& dest_path) {
       "\n\nDestination PDF file open failed. (file name invalid? or file already opened?)\n";
   reporter.status("%s", kFirst);
   reporter.status("Destination PDF file name: %s\n\n", dest_path.c_str());
-  reporter.log("%s", kFirst);
-  reporter.log("Destination PDF file name: %s\n\n", dest_path.c_str());
+  reporter.log("%sDestination PDF file name: %s\n\n", kFirst, dest_path.c_str());
 }
 
 }  // namespace
@@ -175,9 +174,8 @@ SourceOutcome DocumentJob::add_source(const std::string& source_path) {
       tell_interruption();
     }
     reporter_.files_progress(converted(), "");
-    reporter_.log("%s\t", source_path.c_str());
-    reporter_.log("%s\t", dest_path_.c_str());
-    reporter_.log("%s", added ? "Build_Ok\n" : "Skipped (Unsurpported File Type)\n");
+    reporter_.log("%s\t%s\t%s", source_path.c_str(), dest_path_.c_str(),
+                  added ? "Build_Ok\n" : "Skipped (Unsurpported File Type)\n");
     return added ? SourceOutcome::converted : SourceOutcome::not_converted;
   } catch (const pdfw::PdfError& error) {
     fail(error);

@@ -87,7 +87,7 @@ TEST_F(DocumentJobTest, ASourceWithPagesIsFinishedAndCounted) {
   EXPECT_EQ(log(), source + "\t" + dest + "\tBuild_Ok\n" + dir_.file("missing.tif") + "\t" + dest +
                        "\tSkipped (Unsurpported File Type)\n");
   EXPECT_EQ(warnings_.text(), "tessconv: " + dir_.file("missing.tif") +
-                                  ": 0 of 1 pages converted; page 1: not a regular file\n");
+                                  ": 0 of 1 pages converted; page 1: No such file or directory\n");
 }
 
 // Pages that were tried and did not go in are told on the warnings stream, whatever -bs says;

@@ -135,9 +135,8 @@ void Reporter::warn_as_is(const std::string& line) { emit({Stream::warnings, lin
 
 bool Reporter::open_log(const std::string& path, LogMode mode, std::string* problem) {
   close_log();
-  // Text mode: "\n" reaches the file as the platform's line end (as is on POSIX).
-  log_ = platform::open_file(path, mode == LogMode::overwrite ? "w+" : "a+");
-  if (log_ == nullptr) {
+  // A text file: "\n" reaches it as the platform's line end (as is on POSIX).
+  if (!log_.open(path, mode == LogMode::overwrite)) {
     if (problem != nullptr) *problem = std::strerror(errno);
     print("\nError:\nDestination log file open failed. (file name invalid? or file already "
           "opened?)\n");
@@ -157,14 +156,9 @@ void Reporter::log(const char* format, ...) {
 }
 
 void Reporter::write_log(const std::string& text) {
-  if (log_ == nullptr) return;
-  std::fwrite(text.data(), 1, text.size(), log_);
-  std::fflush(log_);
+  if (log_.is_open()) log_.append(text);
 }
 
-void Reporter::close_log() {
-  if (log_ != nullptr) std::fclose(log_);
-  log_ = nullptr;
-}
+void Reporter::close_log() { log_.close(); }
 
 }  // namespace tessconv

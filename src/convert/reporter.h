@@ -13,8 +13,10 @@
 // a script reads the warnings apart from them.
 //
 // Run log: records reach the file byte for byte, whatever -bs says. Each record carries its own
-// line ends; nothing is added between records. A record is written whole, however long, and
-// flushed, so that a run that is killed leaves every record written so far.
+// line ends; nothing is added between records. A record is written whole, however long, with
+// one append to the end of the file, so that a run that is killed leaves every record written
+// so far, and runs that append to one log at once never mix the bytes of their records: what
+// must stay together on a line (a source's line, a stamp and its row of hyphens) is one record.
 //
 // Held output: a source converted ahead of its turn reports through a Reporter that holds what
 // it says (console text, warnings, log records) until the run reaches that source; then it
@@ -30,6 +32,7 @@
 #include <vector>
 
 #include "convert/config.h"
+#include "platform/platform.h"
 
 namespace tessconv {
 
@@ -66,8 +69,8 @@ class Reporter {
   // A line in another component's own words (the TIFF copier's), to the warnings as it stands.
   void warn_as_is(const std::string& line);
 
-  // Opens `path` as the run log: mode "w+" for overwrite (created or emptied), "a+" for append
-  // (created when missing, records added at the end). Other programs are not locked out of the
+  // Opens `path` as the run log: for overwrite created or emptied, for append created when
+  // missing; records are always added at the end. Other programs are not locked out of the
   // file. On failure prints the two console lines, whatever -bs says, sets `problem` (when
   // given) to the system's reason, and returns false. A log already open is closed first.
   bool open_log(const std::string& path, LogMode mode, std::string* problem = nullptr);
@@ -76,7 +79,7 @@ class Reporter {
   void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Closes the run log, when open. Write errors are not reported.
   void close_log();
-  bool log_open() const { return run_ != nullptr ? run_->log_open() : log_ != nullptr; }
+  bool log_open() const { return run_ != nullptr ? run_->log_open() : log_.is_open(); }
 
   // For a holding Reporter: hands on what it holds to the run's, progress lines counting on
   // from `converted_before`, and passes everything on from now on. Any thread may report
@@ -106,7 +109,7 @@ class Reporter {
 
   std::FILE* console_;
   std::FILE* warnings_;
-  std::FILE* log_ = nullptr;
+  platform::AppendFile log_;
   bool status_shown_ = true;
 
   Reporter* const run_ = nullptr;  // a holding Reporter's run

@@ -58,6 +58,14 @@ bool SourceWalk::take(std::string path) {
   return true;
 }
 
+bool SourceWalk::current_is_tiff() {
+  if (has_tiff_extension(current_path_)) return true;
+  if (config_.source_mode == SourceMode::name_list) {
+    reporter_.warn("%s: passed over: not a .tif or .tiff file name", current_path_.c_str());
+  }
+  return false;
+}
+
 bool SourceWalk::next_listed() {
   while (next_name_ < config_.source_names.size()) {
     const std::string& name = config_.source_names[next_name_++];

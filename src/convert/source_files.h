@@ -40,6 +40,10 @@ class SourceWalk {
   bool next();
   // Full path of the source the last successful next() moved to.
   const std::string& current_path() const { return current_path_; }
+  // Whether that source has a TIFF file name (has_tiff_extension): the builds pass over every
+  // other source. The folder's other files are passed over without a word; a name of the -sf
+  // list, which the user gave, is reported on the warnings stream.
+  bool current_is_tiff();
 
  private:
   enum class Phase { not_started, running, finished };

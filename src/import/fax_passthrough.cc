@@ -26,9 +26,14 @@ bool g4_strips_read_strictly(const PageStrips& page, const TiffPageInfo& info) {
 bool libtiff_decodes_cleanly(TiffFile& file, const TiffPageInfo& info) {
   TIFF* tif = file.tiff();
   // Row by row into one row's buffer: the decoder's output stays in the cache, and no buffer
-  // of the page's size is set up for samples that are thrown away.
+  // of the page's size is set up for samples that are thrown away. Still, every sample of the
+  // page is decoded, which is held to the limit of decoding a page (a page above it is then
+  // left to the decoder, which refuses it).
   const tmsize_t row_size = TIFFScanlineSize(tif);
-  if (row_size <= 0 || static_cast<std::uint64_t>(row_size) > kMaxDecodedPageBytes) return false;
+  if (row_size <= 0 ||
+      static_cast<std::uint64_t>(row_size) * info.height > kMaxDecodedPageBytes) {
+    return false;
+  }
   ScratchBytes row(static_cast<std::size_t>(row_size));
   file.clear_error();
   const int warnings_before = file.warnings();

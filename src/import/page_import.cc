@@ -1,5 +1,7 @@
 #include "import/page_import.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -16,6 +18,7 @@
 #include "import/raw_strips.h"
 #include "import/strip_join.h"
 #include "import/tiff_file.h"
+#include "tiffio/page_directories.h"
 
 namespace tessconv::pdfw {
 
@@ -31,9 +34,11 @@ std::unique_ptr<PdfImage> make_smask(DecodedPage& page) {
   return mask;
 }
 
-// Whether the page's decoded samples fit the importer's limit. Checked before any path, also the
-// ones that pass compressed data through: a reader of the PDF decodes what we pass on, so a small
-// file claiming a huge page must not reach the document either way.
+// Whether the page's decoded samples fit the importer's limit, which guards the run against
+// decoding them: decoding holds them all, and the walk of Deflate and LZW strips decodes every
+// one of them to check the strips (strips may even share one small block that decodes to a
+// huge page). JPEG data, and fax data our own reading finds well-formed, pass through without
+// being decoded, whatever the page's size.
 bool within_page_limit(const TiffPageInfo& info) {
   const std::uint64_t row_bits = std::uint64_t{info.width} * info.spp * info.bits;
   const std::uint64_t row_bytes = (row_bits + 7) / 8;
@@ -115,11 +120,6 @@ bool load_page(TiffPageSource* source, const std::string& path, const platform::
   TiffFile& file = source->file();
   TiffPageInfo info;
   if (!read_page_info(file.tiff(), &info, error)) return false;
-  if (!within_page_limit(info)) {
-    *error = "the page is too large to convert";
-    return false;
-  }
-
   PdfImage out;
   out.width = info.width;
   out.height = info.height;
@@ -142,7 +142,7 @@ bool load_page(TiffPageSource* source, const std::string& path, const platform::
                               info.compression == COMPRESSION_DEFLATE ||
                               info.compression == COMPRESSION_LZW;
   if (deflate_or_lzw && strips_may_pass(info, color)) {
-    if (load_coded_afresh_or_passed(file, info, color, &out)) {
+    if (within_page_limit(info) && load_coded_afresh_or_passed(file, info, color, &out)) {
       *image = std::move(out);
       return true;
     }
@@ -179,6 +179,7 @@ void TiffPageSource::release() {
   path_.clear();
   offsets_.clear();
   current_ = 0;
+  every_directory_ = false;
 }
 
 bool TiffPageSource::go_to_page(const std::string& path, const platform::FileStamp& stamp,
@@ -189,14 +190,6 @@ bool TiffPageSource::go_to_page(const std::string& path, const platform::FileSta
     current_ = 0;
     return false;
   };
-  // libtiff is now on page `at`: its directory's offset is kept.
-  const auto arrived_at = [&](int at) {
-    const auto at_index = static_cast<std::size_t>(at - 1);
-    if (offsets_.size() <= at_index) offsets_.resize(at_index + 1, 0);
-    offsets_[at_index] = TIFFCurrentDirOffset(file_->tiff());
-    current_ = at;
-    return true;
-  };
   if (file_ != nullptr && path == path_ && stamp == stamp_) {
     TIFF* tif = file_->tiff();
     file_->clear_error();  // what a failed load reports is the first error since here
@@ -206,8 +199,7 @@ bool TiffPageSource::go_to_page(const std::string& path, const platform::FileSta
       if (TIFFSetSubDirectory(tif, offsets_[index])) return arrived_at(page);
     } else if (current_ != 0 && current_ < page) {
       // Further along the chain from the current page: one directory at a time from here.
-      while (current_ < page && TIFFReadDirectory(tif)) arrived_at(current_ + 1);
-      if (current_ == page) return true;
+      if (walk_forward(page)) return true;
     }
     // Anything else goes the way a fresh handle goes: from the first page along the chain.
   }
@@ -221,8 +213,31 @@ bool TiffPageSource::go_to_page(const std::string& path, const platform::FileSta
   }
   path_ = path;
   stamp_ = stamp;
-  if (!TIFFSetDirectory(file_->tiff(), static_cast<tdir_t>(index))) return fail();
+  // Page 1 is the first full-resolution image; a file without any has a page in every directory.
+  TIFF* tif = file_->tiff();
+  if (tiffio::skip_reduced_resolution(tif)) {
+    arrived_at(1);
+    return walk_forward(page) || fail();
+  }
+  every_directory_ = true;
+  if (!TIFFSetDirectory(tif, static_cast<tdir_t>(index))) return fail();
   return arrived_at(page);
+}
+
+bool TiffPageSource::arrived_at(int page) {
+  const auto index = static_cast<std::size_t>(page - 1);
+  if (offsets_.size() <= index) offsets_.resize(index + 1, 0);
+  offsets_[index] = TIFFCurrentDirOffset(file_->tiff());
+  current_ = page;
+  return true;
+}
+
+bool TiffPageSource::walk_forward(int page) {
+  TIFF* tif = file_->tiff();
+  while (current_ < page && TIFFReadDirectory(tif)) {
+    if (every_directory_ || !tiffio::is_reduced_resolution(tif)) arrived_at(current_ + 1);
+  }
+  return current_ == page;
 }
 
 bool load_tiff_page(TiffPageSource* source, const std::string& path,
@@ -254,7 +269,10 @@ bool PageLoader::load(const std::string& path, int page, const ImportOptions& op
                       PdfImage* image, std::string* error) {
   platform::FileStamp stamp;
   if (!platform_.regular_file_stamp(path, &stamp)) {
-    if (error != nullptr) *error = "not a regular file";
+    // The system's reason when it gives one (no such file, a folder that may not be searched);
+    // else the name is there but holds no file (a folder, a FIFO, a device).
+    const int why = errno;
+    if (error != nullptr) *error = why != 0 ? std::strerror(why) : "not a regular file";
     return false;
   }
   return load_tiff_page(&source_, path, stamp, page, options, image, error);

@@ -19,7 +19,9 @@ struct ImportOptions {
 
 class TiffFile;
 
-// The TIFF file whose pages are being loaded, kept open from one page to the next. A fresh
+// The TIFF file whose pages are being loaded, kept open from one page to the next. Its pages
+// are its full-resolution images, reduced-resolution ones (overviews, thumbnails) left out as
+// counting leaves them out (tiffio/page_directories.h). A fresh
 // handle reaches page n by walking the directory chain from the first page, so loading every
 // page of a long file through fresh handles costs time in the square of its length; here each
 // directory's place is remembered once it has been read. The file is opened again whenever the
@@ -42,11 +44,20 @@ class TiffPageSource {
   void release();
 
  private:
+  // libtiff is now on page `page`: its directory's offset is kept. True.
+  bool arrived_at(int page);
+  // Reads directories from the current page on until page `page`; false when the chain ends
+  // (or breaks) first.
+  bool walk_forward(int page);
+
   std::unique_ptr<TiffFile> file_;
   std::string path_;
   platform::FileStamp stamp_;
   std::vector<std::uint64_t> offsets_;  // directory offsets of pages 1, 2, ... as far as read
   int current_ = 0;                     // the page libtiff is on, 0 when unknown
+  // Pages are the file's full-resolution images, or every directory in a file without any
+  // (tiffio/page_directories.h).
+  bool every_directory_ = false;
   FaxCheckAhead fax_ahead_;
   std::unique_ptr<TiffPageSource> lookahead_;  // fax_ahead_.next
 };

@@ -101,7 +101,9 @@ class Platform {
 
   // True when `path` names a regular file, after following links. Only such a file is opened as
   // a source: opening a FIFO for reading waits for a writer, and devices, sockets, folders and
-  // dangling links hold no image.
+  // dangling links hold no image. When false, errno holds the system's reason when the path
+  // could not be looked at (ENOENT for a missing file or a dangling link, EACCES, ...), and 0
+  // when it names something that is no regular file.
   virtual bool is_regular_file(const std::string& path) = 0;
   // Like is_regular_file, and sets `stamp` for the file when it is one.
   virtual bool regular_file_stamp(const std::string& path, FileStamp* stamp) = 0;
@@ -255,6 +257,32 @@ class ReadOnlyFile {
   static constexpr std::intptr_t kClosed = -1;
   std::intptr_t handle_ = kClosed;  // a descriptor on POSIX, a HANDLE on Windows
   std::uint64_t size_ = 0;
+};
+
+// A file written only at its end, whole writes at a time, also while other processes append to
+// it (a run log that runs overlapping from cron share): every append is one write of the
+// system's on a file opened for appending (O_APPEND; FILE_APPEND_DATA on Windows), which the
+// system places at the end of the file as one piece, so no other writer's bytes fall inside it.
+class AppendFile {
+ public:
+  AppendFile() = default;
+  ~AppendFile() { close(); }
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+
+  // Opens `path` for appending, created when missing, and emptied first when `empty_first`.
+  // Other programs may go on reading and writing it. False when it cannot be opened, with errno
+  // saying why; an open file is closed first.
+  bool open(const std::string& path, bool empty_first);
+  void close();
+  bool is_open() const { return handle_ != kClosed; }
+  // Appends `text` with one write. The file is a text file: on Windows each "\n" reaches it as
+  // CR LF. False when the write fails or is cut short.
+  bool append(std::string_view text);
+
+ private:
+  static constexpr std::intptr_t kClosed = -1;
+  std::intptr_t handle_ = kClosed;  // a descriptor on POSIX, a HANDLE on Windows
 };
 
 // Memory straight from the system for large buffers: `size` bytes (a multiple of 2 MB), at a

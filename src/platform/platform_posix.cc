@@ -181,6 +181,15 @@ Platform::MoveOutcome move_without_replacing(const std::string& from, const std:
   return move_by_link(from, to);
 }
 
+// stat() of a regular file; false otherwise, with errno stat's reason, or 0 for something that
+// is there but no regular file.
+bool stat_regular(const std::string& path, struct stat* st) {
+  if (stat(path.c_str(), st) != 0) return false;
+  if (S_ISREG(st->st_mode)) return true;
+  errno = 0;
+  return false;
+}
+
 class PosixPlatform final : public Platform {
  public:
   char separator() const override { return '/'; }
@@ -219,12 +228,12 @@ class PosixPlatform final : public Platform {
 
   bool is_regular_file(const std::string& path) override {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return stat_regular(path, &st);
   }
 
   bool regular_file_stamp(const std::string& path, FileStamp* stamp) override {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!stat_regular(path, &st)) return false;
     constexpr std::int64_t kNs = 1000000000;
     stamp->device = static_cast<std::uint64_t>(st.st_dev);
     stamp->inode = static_cast<std::uint64_t>(st.st_ino);
@@ -477,6 +486,34 @@ std::int64_t ReadOnlyFile::read_some(std::uint64_t offset, std::uint8_t* out,
     if (n < 0 && errno == EINTR) continue;
     return n;
   }
+}
+
+// O_RDWR, as fopen's "a+" and "w+" open: a FIFO given as the file is opened without waiting
+// for a reader.
+bool AppendFile::open(const std::string& path, bool empty_first) {
+  close();
+  const int flags = O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | (empty_first ? O_TRUNC : 0);
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return false;
+  handle_ = fd;
+  return true;
+}
+
+void AppendFile::close() {
+  if (handle_ != kClosed) ::close(static_cast<int>(handle_));
+  handle_ = kClosed;
+}
+
+bool AppendFile::append(std::string_view text) {
+  if (handle_ == kClosed) return false;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(static_cast<int>(handle_), text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 void* map_memory(std::size_t size) {

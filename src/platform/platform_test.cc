@@ -53,14 +53,64 @@ TEST(PosixPlatform, OnlyRegularFilesAfterLinksAreRegular) {
   symlink("missing-target", dir.file("dangling.tif").c_str());
   symlink("/dev/null", dir.file("device.tif").c_str());
 
-  const std::pair<std::string, bool> cases[] = {
-      {"a.tif", true},         {"link.tif", true},      {"folder.tif", false},
-      {"fifo.tif", false},     {"dangling.tif", false}, {"device.tif", false},
-      {"missing.tif", false},
+  // What is no regular file says why in errno: the system's reason when the name cannot be
+  // looked at, 0 when it names something else.
+  struct Case {
+    const char* name;
+    bool regular;
+    int why;
   };
-  for (const auto& [name, regular] : cases) {
-    EXPECT_EQ(current().is_regular_file(dir.file(name)), regular) << name;
+  const Case cases[] = {
+      {"a.tif", true, 0},          {"link.tif", true, 0},           {"folder.tif", false, 0},
+      {"fifo.tif", false, 0},      {"dangling.tif", false, ENOENT}, {"device.tif", false, 0},
+      {"missing.tif", false, ENOENT},
+  };
+  for (const Case& c : cases) {
+    errno = -1;
+    EXPECT_EQ(current().is_regular_file(dir.file(c.name)), c.regular) << c.name;
+    if (!c.regular) {
+      EXPECT_EQ(errno, c.why) << c.name;
+    }
+    FileStamp stamp;
+    errno = -1;
+    EXPECT_EQ(current().regular_file_stamp(dir.file(c.name), &stamp), c.regular) << c.name;
+    if (!c.regular) {
+      EXPECT_EQ(errno, c.why) << c.name;
+    }
   }
+}
+
+// Every append lands at the end of the file as it is then, whoever else has written there: two
+// handles on one file (two runs sharing a run log) never write over each other.
+TEST(PosixPlatform, AppendsLandWholeAtTheEndOfTheFile) {
+  TempDir dir;
+  const std::string path = dir.file("run.log");
+  AppendFile first;
+  AppendFile second;
+  ASSERT_TRUE(first.open(path, false));  // created
+  ASSERT_TRUE(second.open(path, false));
+  EXPECT_TRUE(first.append("one\n"));
+  EXPECT_TRUE(second.append("two\n"));
+  EXPECT_TRUE(first.append(std::string(100000, 'x') + "\n"));
+  EXPECT_TRUE(second.append(""));
+  EXPECT_TRUE(second.append("three\n"));
+  EXPECT_EQ(test::read_file(path), "one\ntwo\n" + std::string(100000, 'x') + "\nthree\n");
+  second.close();
+
+  ASSERT_TRUE(first.open(path, true));  // emptied, and closed before
+  EXPECT_TRUE(first.append("four\n"));
+  EXPECT_EQ(test::read_file(path), "four\n");
+  ASSERT_TRUE(second.open(path, false));  // kept
+  EXPECT_TRUE(second.append("five\n"));
+  EXPECT_EQ(test::read_file(path), "four\nfive\n");
+  second.close();
+  EXPECT_FALSE(second.append("lost\n"));
+
+  EXPECT_FALSE(second.open(dir.path(), false));
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_FALSE(second.open(dir.file("missing/run.log"), false));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_FALSE(second.is_open());
 }
 
 TEST(PosixPlatform, MissingFolderCannotBeListedButAnEmptyOneCan) {

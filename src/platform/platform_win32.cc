@@ -201,7 +201,10 @@ class Win32Platform final : public Platform {
   // folder.
   bool regular_file_stamp(const std::string& path, FileStamp* stamp) override {
     const HANDLE file = open_for_attributes(path);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) {
+      errno = errno_from_last_error();
+      return false;
+    }
     BY_HANDLE_FILE_INFORMATION info;
     FILE_BASIC_INFO basic;
     const bool regular = GetFileType(file) == FILE_TYPE_DISK &&
@@ -210,7 +213,10 @@ class Win32Platform final : public Platform {
     const bool have_basic =
         regular && GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic);
     CloseHandle(file);
-    if (!regular) return false;
+    if (!regular) {
+      errno = 0;
+      return false;
+    }
     stamp->device = info.dwVolumeSerialNumber;
     stamp->inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
     stamp->size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
@@ -536,6 +542,54 @@ std::int64_t ReadOnlyFile::read_some(std::uint64_t offset, std::uint8_t* out,
     return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
   }
   return n;
+}
+
+// Only FILE_APPEND_DATA, without FILE_WRITE_DATA: the system then writes every WriteFile at
+// the end of the file as one piece. Emptying needs the right to write anywhere, so an emptied
+// file is created afresh by a handle of its own first.
+bool AppendFile::open(const std::string& path, bool empty_first) {
+  close();
+  const std::wstring name = widen(path);
+  if (empty_first) {
+    const HANDLE emptied = CreateFileW(name.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (emptied == INVALID_HANDLE_VALUE) {
+      errno = errno_from_last_error();
+      return false;
+    }
+    CloseHandle(emptied);
+  }
+  const HANDLE file = CreateFileW(name.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, kShareAll, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    errno = errno_from_last_error();
+    return false;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  return true;
+}
+
+void AppendFile::close() {
+  if (handle_ != kClosed) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = kClosed;
+}
+
+// A text file's line ends, as the C runtime's text mode writes them: every "\n" as CR LF.
+bool AppendFile::append(std::string_view text) {
+  if (handle_ == kClosed) return false;
+  std::string bytes;
+  bytes.reserve(text.size() + text.size() / 16 + 8);
+  for (const char c : text) {
+    if (c == '\n') bytes.push_back('\r');
+    bytes.push_back(c);
+  }
+  if (bytes.size() > 0xFFFFFFFFu) return false;  // more than one write can take
+  DWORD written = 0;
+  if (!WriteFile(reinterpret_cast<HANDLE>(handle_), bytes.data(), static_cast<DWORD>(bytes.size()),
+                 &written, nullptr)) {
+    return false;
+  }
+  return written == bytes.size();
 }
 
 void* map_memory(std::size_t size) {

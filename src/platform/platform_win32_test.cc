@@ -8,6 +8,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -131,17 +132,25 @@ TEST_F(Win32Folder, FolderGivenWithSlashesOrMissing) {
   EXPECT_FALSE(os_.list_folder(folder_ + "a.tif\\", &entries));
 }
 
-// fopen's text mode, which the run log is opened in, ends lines in CR LF.
-TEST_F(Win32Folder, TextModeFilesEndLinesInCrLf) {
-  for (const char* mode : {"w+", "a+"}) {
-    const std::string path = folder_ + kUnicodeName + ".log";
-    std::FILE* f = open_file(path, mode);
-    ASSERT_NE(f, nullptr) << mode;
-    std::fputs("\nBuilding Start\n---", f);
-    std::fclose(f);
-  }
-  EXPECT_EQ(read(folder_ + kUnicodeName + ".log"),
-            "\r\nBuilding Start\r\n---\r\nBuilding Start\r\n---");
+// The run log's file: every append lands at the end of the file as it is then, whoever else has
+// written there, and its lines end in CR LF as a text file's do.
+TEST_F(Win32Folder, AppendsLandAtTheEndWithCrLfLineEnds) {
+  const std::string path = folder_ + kUnicodeName + ".log";
+  AppendFile first;
+  AppendFile second;
+  ASSERT_TRUE(first.open(path, false));  // created
+  ASSERT_TRUE(second.open(path, false));
+  EXPECT_TRUE(first.append("\nBuilding Start\n---"));
+  EXPECT_TRUE(second.append("a\tb\n"));
+  EXPECT_TRUE(first.append("\nBuilding Finished\n"));
+  EXPECT_EQ(read(path), "\r\nBuilding Start\r\n---a\tb\r\n\r\nBuilding Finished\r\n");
+  second.close();
+  ASSERT_TRUE(first.open(path, true));  // emptied, and closed before
+  EXPECT_TRUE(first.append("new\n"));
+  first.close();
+  EXPECT_EQ(read(path), "new\r\n");
+  EXPECT_FALSE(first.open(folder_ + "missing\\run.log", false));
+  EXPECT_EQ(errno, ENOENT);
 }
 
 TEST_F(Win32Folder, AppDataIsTheRoamingFolder) {
@@ -234,9 +243,15 @@ TEST_F(Win32Folder, RegularFilesAndTheirStamps) {
   EXPECT_NE(before, after);
   EXPECT_EQ(after.size, 7u);
 
+  // What is no regular file says why in errno: the system's reason when the name cannot be
+  // looked at, 0 when it names something else.
   fs::create_directory(root_ / L"sub");
+  errno = -1;
   EXPECT_FALSE(os_.is_regular_file(folder_ + "sub"));
+  EXPECT_EQ(errno, 0);
+  errno = -1;
   EXPECT_FALSE(os_.is_regular_file(folder_ + "missing.tif"));
+  EXPECT_EQ(errno, ENOENT);
   EXPECT_FALSE(os_.is_regular_file("NUL"));
   EXPECT_TRUE(os_.is_regular_file(path));
   // Slashes reach the same file.

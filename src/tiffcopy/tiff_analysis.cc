@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tiffio/page_directories.h"
 #include "tiffio/source_file.h"
 
 namespace tessconv {
@@ -52,15 +53,23 @@ std::optional<TiffPageCount> count_tiff_pages(platform::Platform& os, const std:
                   ? file.open_tiff(path.c_str(), "rcm", nullptr)
                   : nullptr;
   if (tif == nullptr) return std::nullopt;
-  TiffPageCount count;
+  // Reduced-resolution images are no pages (page_directories.h), unless the file has nothing
+  // else: both counts are kept until the end tells which one holds.
+  TiffPageCount full;
+  TiffPageCount every;
   do {
-    ++count.pages;
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-    if (compression == kOldStyleJpeg) count.has_old_jpeg = true;
+    const bool old_jpeg = compression == kOldStyleJpeg;
+    ++every.pages;
+    every.has_old_jpeg = every.has_old_jpeg || old_jpeg;
+    if (!tiffio::is_reduced_resolution(tif)) {
+      ++full.pages;
+      full.has_old_jpeg = full.has_old_jpeg || old_jpeg;
+    }
   } while (TIFFReadDirectory(tif));
   TIFFClose(tif);
-  return count;
+  return full.pages > 0 ? full : every;
 }
 
 ::tiff* open_source_tiff(platform::Platform& os, const std::string& path) {
@@ -84,12 +93,21 @@ Extraction extract_tiff_pages(platform::Platform& os, PageCopier& copier,
     if (progress) progress(event, percent);
   };
 
+  // The copy holds the source's pages (page_directories.h): its reduced-resolution images stay
+  // behind, unless the source has no other images.
+  const bool every_directory = !tiffio::skip_reduced_resolution(source);
+  if (every_directory) TIFFSetDirectory(source, 0);
+  const auto next_page = [&] {
+    return TIFFReadDirectory(source) &&
+           (every_directory || tiffio::skip_reduced_resolution(source));
+  };
+
   int pages_copied = 0;
   bool all_copied = false;
   while (copier.copy_page(source, copy) && TIFFWriteDirectory(copy)) {
     ++pages_copied;
     tell(ExtractionEvent::page_copied, share_copied(pages_copied, source_pages));
-    if (!TIFFReadDirectory(source)) {
+    if (!next_page()) {
       all_copied = true;
       break;
     }

@@ -25,7 +25,9 @@ struct TiffPageCount {
 // Safe to call any number of times; count_tiff_pages and extract_tiff_pages call it too.
 void silence_libtiff();
 
-// The pages of the file at `path`; nullopt when it is no regular file or libtiff cannot open it.
+// The pages of the file at `path`, its reduced-resolution images left out (overviews and
+// thumbnails, see tiffio/page_directories.h); nullopt when it is no regular file or libtiff
+// cannot open it.
 std::optional<TiffPageCount> count_tiff_pages(platform::Platform& os, const std::string& path);
 
 enum class Extraction {
@@ -43,7 +45,8 @@ enum class ExtractionEvent {
 // May be empty.
 using ExtractionProgress = std::function<void(ExtractionEvent event, long long percent)>;
 
-// Writes every page of `source_path` into a PackBits TIFF at `copy_path` (created or replaced),
+// Writes every page of `source_path` (its reduced-resolution images left out, as counting
+// leaves them out) into a PackBits TIFF at `copy_path` (created or replaced),
 // page by page, starting a new file for `copier`. `source_pages` is the count the shares are
 // taken of. After each page copied `progress` hears page_copied with the share so far, after
 // the last page once more with 100, and finished when the copy is closed (unless the copy or

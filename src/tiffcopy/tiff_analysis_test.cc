@@ -45,6 +45,12 @@ test::RawPage raw_gray_page(std::uint16_t compression = COMPRESSION_NONE) {
   return page;
 }
 
+// The same page as a reduced-resolution image (NewSubfileType bit 0): an overview, a thumbnail.
+test::RawPage reduced(test::RawPage page) {
+  page.tags.push_back(test::raw_long(254, {FILETYPE_REDUCEDIMAGE}));
+  return page;
+}
+
 class TiffAnalysis : public testing::Test {
  protected:
   Extraction extract(const std::string& source, const std::string& copy, std::int32_t pages,
@@ -73,6 +79,16 @@ TEST_F(TiffAnalysis, CountsPagesAndOldStyleJpeg) {
       {"three pages", three_pages, true, 3, false},
       {"one old-style JPEG page",
        test::raw_tiff({raw_gray_page(), raw_gray_page(COMPRESSION_OJPEG)}), true, 2, true},
+      {"reduced-resolution images are no pages",
+       test::raw_tiff({reduced(raw_gray_page()), raw_gray_page(), reduced(raw_gray_page()),
+                       raw_gray_page()}),
+       true, 2, false},
+      {"old-style JPEG in an overview only",
+       test::raw_tiff({raw_gray_page(), reduced(raw_gray_page(COMPRESSION_OJPEG))}), true, 1,
+       false},
+      {"only reduced-resolution images, each a page",
+       test::raw_tiff({reduced(raw_gray_page()), reduced(raw_gray_page(COMPRESSION_OJPEG))}),
+       true, 2, true},
       {"not a TIFF", "plain text, not an image\n", false, 0, false},
       {"empty file", "", false, 0, false},
   };
@@ -95,6 +111,20 @@ TEST_F(TiffAnalysis, ExtractionResults) {
   EXPECT_EQ(extract(dir_.file("missing.tif"), copy_, 2), Extraction::source_not_opened);
   EXPECT_EQ(extract(source_, copy_, 2), Extraction::pages_copied);
   EXPECT_EQ(test::tiff_page_count(copy_), 2);
+
+  // The copy holds the source's pages: reduced-resolution images stay behind, unless the file
+  // has nothing else.
+  const std::pair<std::vector<test::RawPage>, int> layouts[] = {
+      {{reduced(raw_gray_page()), raw_gray_page(), reduced(raw_gray_page()), raw_gray_page(),
+        reduced(raw_gray_page())},
+       2},
+      {{reduced(raw_gray_page()), reduced(raw_gray_page())}, 2},
+  };
+  for (const auto& [pages, copied] : layouts) {
+    test::write_file(source_, test::raw_tiff(pages));
+    EXPECT_EQ(extract(source_, copy_, copied), Extraction::pages_copied);
+    EXPECT_EQ(test::tiff_directory_count(copy_), copied);
+  }
 
   // A first page whose pixel data is cut off: nothing is copied.
   std::string cut = test::raw_tiff({raw_gray_page(), raw_gray_page()});

@@ -8,7 +8,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <map>
+#include <memory>
 #include <optional>
+
+#include <jpeglib.h>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 
 #include "e2e/converter_fixture.h"
 #include "support/background_run.h"
@@ -331,6 +341,97 @@ INSTANTIATE_TEST_SUITE_P(
                       HostilePageCase{"after_a_normal_page", false, true, 1},
                       HostilePageCase{"in_a_file_that_is_copied", true, true, 2}),
     [](const auto& param_info) { return param_info.param.name; });
+
+// ---- Large pages: the limit guards decoding -----------------------------------------------------
+
+struct JpegErrors {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+};
+
+void on_jpeg_error(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
+}
+
+// The first image of a PDF's first page, and its JPEG data decoded by libjpeg at an eighth of its
+// size (from the blocks' DC values alone: quick, whatever the image's size).
+struct FirstImage {
+  long long width = 0;
+  long long height = 0;
+  std::string filter;
+  JDIMENSION eighth_width = 0;
+  JDIMENSION eighth_height = 0;
+  std::vector<std::uint8_t> eighth;  // RGB samples
+};
+
+FirstImage first_image(const std::string& pdf_path) {
+  FirstImage image;
+  QPDF pdf;
+  pdf.processFile(pdf_path.c_str());
+  const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+  if (pages.empty()) return image;
+  const std::map<std::string, QPDFObjectHandle> images =
+      QPDFPageObjectHelper(pages[0]).getImages();
+  if (images.empty()) return image;
+  QPDFObjectHandle stream = images.begin()->second;
+  QPDFObjectHandle dict = stream.getDict();
+  image.width = dict.getKey("/Width").getIntValue();
+  image.height = dict.getKey("/Height").getIntValue();
+  image.filter = dict.getKey("/Filter").isName() ? dict.getKey("/Filter").getName() : "";
+  if (image.filter != "/DCTDecode") return image;
+  const std::shared_ptr<Buffer> data = stream.getRawStreamData();
+  JpegErrors errors;
+  jpeg_decompress_struct cinfo;
+  cinfo.err = jpeg_std_error(&errors.mgr);
+  errors.mgr.error_exit = on_jpeg_error;
+  jpeg_create_decompress(&cinfo);
+  if (setjmp(errors.jump)) {
+    ADD_FAILURE() << "libjpeg cannot decode the image";
+    jpeg_destroy_decompress(&cinfo);
+    return image;
+  }
+  jpeg_mem_src(&cinfo, data->getBuffer(), static_cast<unsigned long>(data->getSize()));
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = 8;
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  image.eighth_width = cinfo.output_width;
+  image.eighth_height = cinfo.output_height;
+  const std::size_t row = static_cast<std::size_t>(cinfo.output_width) * 3;
+  image.eighth.resize(row * cinfo.output_height);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW at = image.eighth.data() + row * cinfo.output_scanline;
+    jpeg_read_scanlines(&cinfo, &at, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return image;
+}
+
+// 20000 x 20000 RGB pixels (an A0 scan in colour at 600 dpi): 1.2 GB of samples, above the
+// 1 GiB a decoded page may take. JPEG data passes into the PDF as it is and is never decoded,
+// so the page is converted; the same page in Deflate strips is decoded (or walked, which decodes
+// every sample) and is refused.
+TEST_F(ConverterTest, ALargePageIsRefusedOnlyWhereItWouldBeDecoded) {
+  constexpr std::uint32_t kSide = 20000;
+  ASSERT_TRUE(append_flat_jpeg_page(in("jpeg.tif"), kSide, kSide));
+  ASSERT_TRUE(append_inflating_page(in("deflate.tif"), kSide, kSide, 3, 100));
+  const LimitedRunResult r = run_tessconv_limited(with_folders({"-bs", "0"}),
+                                                  {{"XDG_DATA_HOME", app_data}}, kRunLimitSeconds);
+  ASSERT_FALSE(r.hung) << "the run hung";
+  ASSERT_EQ(r.run.exit_status, 0);
+  EXPECT_EQ(r.run.err, "tessconv: " + in("deflate.tif") +
+                           ": 0 of 1 pages converted; page 1: the page is too large to convert\n");
+  ASSERT_EQ(checked_outputs(), std::vector<std::string>{"jpeg.tif.pdf"});
+  const FirstImage image = first_image(dest("jpeg.tif.pdf"));
+  EXPECT_EQ(image.width, kSide);
+  EXPECT_EQ(image.height, kSide);
+  EXPECT_EQ(image.filter, "/DCTDecode");
+  EXPECT_EQ(image.eighth_width, kSide / 8);
+  EXPECT_EQ(image.eighth_height, kSide / 8);
+  EXPECT_EQ(std::count(image.eighth.begin(), image.eighth.end(), 128), 3ll * (kSide / 8) * (kSide / 8));
+}
 
 // ---- Entries of the source folder that are not files -----------------------------------------
 

@@ -111,5 +111,58 @@ TEST_F(ConverterTest, ADestinationFolderWithoutWritePermissionIsWarnedOfWithTheR
   EXPECT_EQ(list_dir(out), std::vector<std::string>{});
 }
 
+// Sources the -sf list names that give no page: the warning says why in the system's words
+// where it has them. The folder scan passes over what is no TIFF file without a word.
+struct ListedSourceCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::string err_source;  // the source the warning is about, "" for no warning
+  std::string err_what;    // the rest of the warning line
+  std::vector<std::string> pdfs;
+};
+void PrintTo(const ListedSourceCase& c, std::ostream* os) { *os << c.name; }
+
+class ListedSources : public ConverterTest,
+                      public ::testing::WithParamInterface<ListedSourceCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(write_sized_tiff(in("a.tif"), {{30, 40}}));
+    write_file(in("notes.txt"), "not an image\n");
+    ASSERT_EQ(mkdir(in("folder.tif").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(in("fifo.tif").c_str(), 0600), 0);
+  }
+};
+
+const std::string kNoTiffName = ": passed over: not a .tif or .tiff file name";
+const std::string kNoPage = ": 0 of 1 pages converted; page 1: ";
+
+TEST_P(ListedSources, AreWarnedOfWithTheRealReason) {
+  const ListedSourceCase& c = GetParam();
+  std::vector<std::string> args = with_folders({"-bs", "0"});
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const RunResult r = run(args);
+  ASSERT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.out, kBanner);
+  EXPECT_EQ(r.err, c.err_source.empty() ? "" : "tessconv: " + in(c.err_source) + c.err_what + "\n");
+  EXPECT_EQ(checked_outputs(), c.pdfs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, ListedSources,
+    ::testing::Values(
+        ListedSourceCase{"no_tiff_name", {"-sf", "notes.txt/a.tif"}, "notes.txt", kNoTiffName,
+                         {"a.tif.pdf"}},
+        ListedSourceCase{"no_tiff_name_in_a_combined_document",
+                         {"-sf", "notes.txt/a.tif", "-bm", "1", "-df", "all.pdf"}, "notes.txt",
+                         kNoTiffName, {"all.pdf"}},
+        ListedSourceCase{"missing", {"-sf", "missing.tif/a.tif"}, "missing.tif",
+                         kNoPage + "No such file or directory", {"a.tif.pdf"}},
+        ListedSourceCase{"folder", {"-sf", "folder.tif"}, "folder.tif",
+                         kNoPage + "not a regular file", {}},
+        ListedSourceCase{"fifo", {"-sf", "fifo.tif"}, "fifo.tif", kNoPage + "not a regular file",
+                         {}},
+        ListedSourceCase{"folder_scan", {}, "", "", {"a.tif.pdf"}}),
+    [](const auto& param_info) { return param_info.param.name; });
+
 }  // namespace
 }  // namespace tessconv::test

@@ -134,6 +134,101 @@ bool append_inflating_page(const std::string& path, std::uint32_t width, std::ui
   return true;
 }
 
+namespace {
+
+// A baseline JPEG of width x length pixels, three components stored as they are (the page says
+// RGB), every sample 128: every block's DC difference is 0 and it has no AC coefficient.
+std::string flat_jpeg(std::uint32_t width, std::uint32_t length) {
+  std::string j;
+  const auto add_be16 = [&j](std::uint32_t v) {
+    j.push_back(static_cast<char>((v >> 8) & 0xff));
+    j.push_back(static_cast<char>(v & 0xff));
+  };
+  const auto marker = [&](std::uint8_t m, std::uint32_t length_field) {
+    j.push_back(static_cast<char>(0xff));
+    j.push_back(static_cast<char>(m));
+    add_be16(length_field);
+  };
+  j += "\xff\xd8";  // SOI
+  marker(0xdb, 67);  // DQT: table 0, every step 1
+  j.push_back('\0');
+  j.append(64, '\1');
+  marker(0xc0, 17);  // SOF0: 8 bits, three components, no subsampling, table 0
+  j.push_back(8);
+  add_be16(length);
+  add_be16(width);
+  j.push_back(3);
+  for (char id = 1; id <= 3; ++id) j += std::string{id, '\x11', '\0'};
+  // DHT: a DC table (class 0) and an AC table (class 1), each with the one code "0": for DC
+  // difference category 0, and for the end of the block.
+  for (const char table_class : {'\x00', '\x10'}) {
+    marker(0xc4, 20);
+    j.push_back(table_class);
+    j.push_back(1);
+    j.append(15, '\0');
+    j.push_back('\0');
+  }
+  marker(0xda, 12);  // SOS: the three components, tables 0, spectral range 0..63
+  j.push_back(3);
+  for (char id = 1; id <= 3; ++id) j += std::string{id, '\0'};
+  j += std::string("\0\x3f\0", 3);
+  const std::uint64_t blocks =
+      3ull * ((width + 7) / 8) * ((length + 7) / 8);  // interleaved, one block each an MCU
+  const std::uint64_t bits = 2 * blocks;
+  j.append(static_cast<std::size_t>(bits / 8), '\0');
+  if (bits % 8 != 0) j.push_back(static_cast<char>((1u << (8 - bits % 8)) - 1));  // 1-bit padding
+  j += "\xff\xd9";  // EOI
+  return j;
+}
+
+}  // namespace
+
+bool append_flat_jpeg_page(const std::string& path, std::uint32_t width, std::uint32_t length) {
+  std::string b = file_exists(path) ? read_file(path) : std::string();
+  std::size_t link = 0;
+  if (!find_last_link(b, &link) || width < 1 || length < 1 || width > 65535 || length > 65535) {
+    return false;
+  }
+  const std::string data = flat_jpeg(width, length);
+  if (b.size() % 2 != 0) b.push_back('\0');
+  constexpr std::uint32_t kEntries = 10;
+  const std::uint64_t ifd = b.size();
+  const std::uint64_t bits_at = ifd + 2 + kEntries * 12 + 4;
+  const std::uint64_t data_at = bits_at + 8;
+  if (data_at + data.size() > 0xffffffffu) return false;
+  put32(b, link, ifd);
+  add16(b, kEntries);
+  // tag, type (3 SHORT, 4 LONG), count, value or offset of the values: sorted by tag.
+  const std::uint32_t entries[kEntries][4] = {
+      {256, 4, 1, width},
+      {257, 4, 1, length},
+      {258, 3, 3, static_cast<std::uint32_t>(bits_at)},
+      {259, 3, 1, COMPRESSION_JPEG},
+      {262, 3, 1, PHOTOMETRIC_RGB},
+      {273, 4, 1, static_cast<std::uint32_t>(data_at)},
+      {277, 3, 1, 3},
+      {278, 4, 1, length},
+      {279, 4, 1, static_cast<std::uint32_t>(data.size())},
+      {284, 3, 1, PLANARCONFIG_CONTIG},
+  };
+  for (const auto& e : entries) {
+    add16(b, e[0]);
+    add16(b, e[1]);
+    add32(b, e[2]);
+    if (e[1] == 3 && e[2] == 1) {
+      add16(b, e[3]);
+      add16(b, 0);
+    } else {
+      add32(b, e[3]);
+    }
+  }
+  add32(b, 0);
+  for (int i = 0; i < 4; ++i) add16(b, i < 3 ? 8 : 0);
+  b += data;
+  write_file(path, b);
+  return true;
+}
+
 std::vector<std::uint64_t> append_gray_pages(
     const std::string& path, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& sizes) {
   std::string b = file_exists(path) ? read_file(path) : std::string();

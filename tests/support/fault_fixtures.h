@@ -24,6 +24,12 @@ std::vector<std::uint64_t> append_gray_pages(
 bool append_inflating_page(const std::string& path, std::uint32_t width, std::uint32_t length,
                            std::uint16_t spp, std::uint32_t rows_per_strip);
 
+// Appends, like append_gray_pages, one page of width x length RGB pixels of one grey (128),
+// JPEG-compressed in one strip, whose data is written here rather than coded: its Huffman tables
+// have one code each, so that every 8 x 8 block takes two bits. 20000 x 20000 pixels (1.2 GB of
+// samples) come to 4.7 MB, written in a moment. Both dimensions at most 65535.
+bool append_flat_jpeg_page(const std::string& path, std::uint32_t width, std::uint32_t length);
+
 // One page of RGB noise, side x side pixels: its PDF is as large as its samples.
 bool write_noise_tiff(const std::string& path, std::uint32_t side, unsigned seed = 7);
 

@@ -166,12 +166,10 @@ bool write_page(TIFF* tif, TiffPageSpec& p, int page_index, int page_total) {
   return true;
 }
 
-}  // namespace
-
-bool write_tiff(const std::string& path, std::vector<TiffPageSpec> pages, bool bigtiff) {
-  TIFF* tif = TIFFOpen(path.c_str(), bigtiff ? "w8" : "w");
+bool write_pages(const std::string& path, const char* mode, std::vector<TiffPageSpec> pages) {
+  TIFF* tif = TIFFOpen(path.c_str(), mode);
   if (tif == nullptr) {
-    ADD_FAILURE() << "cannot create " << path;
+    ADD_FAILURE() << "cannot open " << path << " in mode " << mode;
     return false;
   }
   bool ok = true;
@@ -180,6 +178,16 @@ bool write_tiff(const std::string& path, std::vector<TiffPageSpec> pages, bool b
   }
   TIFFClose(tif);
   return ok;
+}
+
+}  // namespace
+
+bool write_tiff(const std::string& path, std::vector<TiffPageSpec> pages, bool bigtiff) {
+  return write_pages(path, bigtiff ? "w8" : "w", std::move(pages));
+}
+
+bool append_tiff(const std::string& path, std::vector<TiffPageSpec> pages) {
+  return write_pages(path, "a", std::move(pages));
 }
 
 int tiff_page_count(const std::string& path) {

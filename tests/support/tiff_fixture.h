@@ -62,6 +62,8 @@ std::vector<std::uint8_t> pattern_samples(const TiffPageSpec& page_spec, unsigne
 // Writes the pages into a new TIFF at `path`; fills empty `samples` with pattern_samples.
 // Returns false (with a gtest failure added) when libtiff refuses something.
 bool write_tiff(const std::string& path, std::vector<TiffPageSpec> pages, bool bigtiff = false);
+// Appends the pages to the TIFF at `path` (libtiff's mode "a"), after its last page.
+bool append_tiff(const std::string& path, std::vector<TiffPageSpec> pages);
 
 struct DecodedPage {
   std::uint32_t width = 0;
