@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   poppler-utils mupdf-tools ghostscript
+  parallel
   python3 python3-numpy python3-pil python3-tifffile python3-pikepdf
 )
 
