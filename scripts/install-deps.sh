@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   poppler-utils mupdf-tools ghostscript
   groff-base
+  parallel
   python3 python3-numpy python3-pil python3-tifffile python3-pikepdf
 )
 
