@@ -95,7 +95,6 @@ async function pdfjsReader() {
       iccUrl: join(root, "iccs") + "/",
       standardFontDataUrl: join(root, "standard_fonts") + "/",
       cMapUrl: join(root, "cmaps") + "/",
-      isEvalSupported: false,
     }).promise;
     try {
       for (let n = 1; n <= document.numPages; ++n) {
