@@ -1,12 +1,16 @@
 // Pages of each kind the importer passes through or re-codes, written into a PDF by the writer
-// and drawn by poppler and MuPDF: the pixels are libtiff's, and neither reader says a word.
+// and drawn by poppler, MuPDF and the browsers' readers, pdf.js and PDFium: the pixels are
+// libtiff's, and no reader says a word. Where a reader draws a right file its own way, the
+// test says where and why (ReaderWay).
 #include <tiffio.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "import/page_import.h"
 #include "pdf/document.h"
@@ -37,6 +41,8 @@ std::function<void(TIFF*)> t4(std::uint32_t options) {
 struct RenderCase {
   const char* name;
   TiffPageSpec page_spec;
+  // The last row of a bilevel page inked to its last pixel.
+  bool inked_to_the_end = false;
 };
 
 void PrintTo(const RenderCase& c, std::ostream* os) { *os << c.name; }
@@ -64,6 +70,101 @@ void write_one_page_pdf(const std::string& tiff, const std::string& pdf) {
   }
 }
 
+// The readers a test wants. A missing one skips the test, after the others have drawn it.
+std::vector<std::string> missing_readers(std::initializer_list<const char*> tools) {
+  std::vector<std::string> missing;
+  for (const char* tool : tools) {
+    if (!test::renderer_available(tool)) missing.emplace_back(tool);
+  }
+  return missing;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) text += (text.empty() ? "" : ", ") + w;
+  return text;
+}
+
+// Where a reader draws a right file its own way, otherwise than libtiff decodes it. All of them
+// are pdf.js's: poppler, MuPDF, Ghostscript and PDFium decode JPEG with libjpeg as libtiff does,
+// and draw every image placed at its own size pixel for pixel.
+// - JPEG data: pdf.js decodes it with a decoder of its own (Firefox hands some of it to the
+//   browser's decoder). Its inverse DCT rounds some samples the other way, by 1, and it repeats
+//   subsampled chroma samples where libjpeg interpolates between them: ITU T.81 leaves both to
+//   the decoder.
+// - Bilevel images: where pdf.js turns 1-bit rows into pixels in its drawing thread (without
+//   OffscreenCanvas, as under Node.js; Firefox's worker turns them, every pixel), it takes the
+//   last row for a row cut short and leaves its last 7 pixels undrawn: the page shows through.
+enum class ReaderWay { kExact, kJpegRounding, kJpegChromaRepeated, kBilevelLastRowTail };
+
+// How `tool` draws page 1 of `tiff`.
+ReaderWay reader_way(const std::string& tool, const std::string& tiff) {
+  if (tool != "pdfjs") return ReaderWay::kExact;
+  TIFF* tif = TIFFOpen(tiff.c_str(), "r");
+  if (tif == nullptr) return ReaderWay::kExact;
+  std::uint16_t compression = 0;
+  std::uint16_t photometric = 0;
+  std::uint16_t bits = 0;
+  std::uint16_t spp = 0;
+  std::uint16_t h = 1;
+  std::uint16_t v = 1;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  if (photometric == PHOTOMETRIC_YCBCR) TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &h, &v);
+  TIFFClose(tif);
+  if (compression == COMPRESSION_JPEG) {
+    return h != 1 || v != 1 ? ReaderWay::kJpegChromaRepeated : ReaderWay::kJpegRounding;
+  }
+  if (bits == 1 && spp == 1) return ReaderWay::kBilevelLastRowTail;
+  return ReaderWay::kExact;
+}
+
+// Fails when `got` is not `want` but for what `way` allows.
+void expect_drawn_as(const std::string& tool, ReaderWay way, const test::Rgb8& got, const test::Rgb8& want) {
+  std::size_t differ = 0;
+  std::size_t beyond_way = 0;
+  int largest = 0;
+  double sum = 0;
+  const std::size_t row = std::size_t{want.width} * 3;
+  for (std::size_t p = 0; p < got.rgb.size(); p += 3) {
+    const std::size_t x = p % row / 3;
+    const std::size_t y = p / row;
+    bool pixel_differs = false;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const int d = std::abs(int{got.rgb[p + k]} - int{want.rgb[p + k]});
+      pixel_differs = pixel_differs || d != 0;
+      largest = std::max(largest, d);
+      sum += d;
+    }
+    if (!pixel_differs) continue;
+    ++differ;
+    // The tail pdf.js leaves undrawn: the last 7 pixels of the last row of whole bytes.
+    const std::size_t row_bits = (std::size_t{want.width} + 7) / 8 * 8;
+    const bool page_white = got.rgb[p] == 255 && got.rgb[p + 1] == 255 && got.rgb[p + 2] == 255;
+    if (!(y + 1 == want.height && x + 7 >= row_bits && page_white)) ++beyond_way;
+  }
+  const double mean = sum / static_cast<double>(std::max<std::size_t>(got.rgb.size(), 1));
+  switch (way) {
+    case ReaderWay::kExact:
+      EXPECT_EQ(differ, 0u) << tool << " draws other pixels than libtiff decodes";
+      break;
+    case ReaderWay::kBilevelLastRowTail:
+      EXPECT_EQ(beyond_way, 0u) << tool << " draws other pixels than libtiff decodes";
+      break;
+    case ReaderWay::kJpegRounding:
+      EXPECT_LE(largest, 1) << tool << " draws other samples than a JPEG decoder's rounding explains";
+      break;
+    case ReaderWay::kJpegChromaRepeated:
+      // Repeated chroma is off at every edge of colour (about 4 on average on these pages); a
+      // wrong colour transform or component order would be off by tens.
+      EXPECT_LT(mean, 6.0) << tool << " draws other colours than repeated chroma explains (mean error "
+                           << mean << ")";
+      break;
+  }
+}
+
 class PassThroughRenderTest : public ::testing::TestWithParam<RenderCase> {};
 
 TEST_P(PassThroughRenderTest, ReadersDrawLibtiffsPixelsSilently) {
@@ -76,6 +177,12 @@ TEST_P(PassThroughRenderTest, ReadersDrawLibtiffsPixelsSilently) {
   const std::string pdf = dir.file("page.pdf");
   TiffPageSpec page_spec = c.page_spec;
   page_spec.samples = test::scan_like_samples(page_spec);
+  if (c.inked_to_the_end) {
+    const std::uint8_t ink = page_spec.photometric == PHOTOMETRIC_MINISWHITE ? 0xFF : 0x00;
+    const std::size_t row_bytes = (std::size_t{page_spec.width} + 7) / 8;
+    std::fill(page_spec.samples.end() - static_cast<std::ptrdiff_t>(row_bytes / 2), page_spec.samples.end(),
+              ink);
+  }
   ASSERT_TRUE(test::write_tiff(tiff, {page_spec}));
   ASSERT_NO_FATAL_FAILURE(write_one_page_pdf(tiff, pdf));
   const test::PdfCheckResult check = test::check_pdf(pdf);
@@ -85,16 +192,18 @@ TEST_P(PassThroughRenderTest, ReadersDrawLibtiffsPixelsSilently) {
   test::Rgb8 want;
   std::string error;
   ASSERT_TRUE(test::tiff_rgba_as_stored(tiff, 0, &want, &error)) << error;
-  for (const char* tool : {"pdftoppm", "mutool"}) {
+  const std::vector<std::string> missing = missing_readers({"pdfjs", "pdfium"});
+  for (const char* tool : {"pdftoppm", "mutool", "pdfjs", "pdfium"}) {
+    if (std::find(missing.begin(), missing.end(), tool) != missing.end()) continue;
+    SCOPED_TRACE(tool);
     test::Rgb8 got;
     std::string messages;
     ASSERT_TRUE(test::render_page(tool, pdf, page_spec.width, page_spec.height, &got, &messages, &error))
         << error;
     EXPECT_EQ(messages, "") << tool;
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < got.rgb.size(); ++i) differ += got.rgb[i] != want.rgb[i];
-    EXPECT_EQ(differ, 0u) << tool << " draws other pixels than libtiff decodes";
+    expect_drawn_as(tool, reader_way(tool, tiff), got, want);
   }
+  if (!missing.empty()) GTEST_SKIP() << "not drawn by " << joined(missing) << " (tests/render not installed)";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,6 +211,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RenderCase{"g4_one_strip", page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4)},
         RenderCase{"g4_minisblack", page(203, 90, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_CCITTFAX4)},
+        RenderCase{"g4_inked_to_the_last_pixel",
+                   page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4), true},
+        RenderCase{"bilevel_minisblack_inked_to_the_last_pixel",
+                   page(203, 90, 1, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE), true},
         RenderCase{"g3_2d_fill_bits_coded_as_g4", page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3, 0,
                                            t4(GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS))},
         RenderCase{"g3_1d_strips_coded_as_g4", page(300, 120, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3, 17)},
@@ -127,10 +240,11 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"gray4_min_is_white", page(200, 100, 4, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_NONE)}),
     [](const ::testing::TestParamInfo<RenderCase>& p) { return std::string(p.param.name); });
 
-// JPEG pages passed through drawn by poppler, MuPDF and Ghostscript: each reader's colours are
-// libtiff's, within what JPEG decoders differ by (their upsampling of chroma and their inverse
-// DCT). Components stored as RGB are taken as RGB by every reader, not converted from YCbCr
-// again: Ghostscript reads no /ColorTransform, only the stream's own markers.
+// JPEG pages passed through drawn by poppler, MuPDF, Ghostscript, pdf.js and PDFium: each
+// reader's colours are libtiff's, within what JPEG decoders differ by (their upsampling of chroma
+// and their inverse DCT; pdf.js's repeated chroma samples are bounded by their own check).
+// Components stored as RGB are taken as RGB by every reader, not converted from YCbCr again:
+// Ghostscript reads no /ColorTransform, only the stream's own markers.
 void expect_readers_draw_libtiffs_colours(const std::string& tiff) {
   for (const char* tool : {"pdftoppm", "mutool", "gs"}) {
     if (!test::renderer_available(tool)) GTEST_SKIP() << tool << " missing";
@@ -141,7 +255,9 @@ void expect_readers_draw_libtiffs_colours(const std::string& tiff) {
   test::Rgb8 want;
   std::string error;
   ASSERT_TRUE(test::tiff_rgba_as_stored(tiff, 0, &want, &error)) << error;
-  for (const char* tool : {"pdftoppm", "mutool", "gs"}) {
+  const std::vector<std::string> missing = missing_readers({"pdfjs", "pdfium"});
+  for (const char* tool : {"pdftoppm", "mutool", "gs", "pdfjs", "pdfium"}) {
+    if (std::find(missing.begin(), missing.end(), tool) != missing.end()) continue;
     test::Rgb8 got;
     std::string messages;
     ASSERT_TRUE(test::render_page(tool, pdf, want.width, want.height, &got, &messages, &error)) << error;
@@ -149,9 +265,14 @@ void expect_readers_draw_libtiffs_colours(const std::string& tiff) {
     double sum = 0;
     for (std::size_t i = 0; i < got.rgb.size(); ++i) sum += std::abs(int{got.rgb[i]} - int{want.rgb[i]});
     const double mean = sum / static_cast<double>(got.rgb.size());
-    EXPECT_LT(mean, 3.0) << tool << " draws other colours than libtiff decodes (mean error " << mean << ")";
+    if (reader_way(tool, tiff) == ReaderWay::kJpegChromaRepeated) {
+      expect_drawn_as(tool, ReaderWay::kJpegChromaRepeated, got, want);
+    } else {
+      EXPECT_LT(mean, 3.0) << tool << " draws other colours than libtiff decodes (mean error " << mean << ")";
+    }
     ::testing::Test::RecordProperty(std::string("mean_error_") + tool, std::to_string(mean));
   }
+  if (!missing.empty()) GTEST_SKIP() << "not drawn by " << joined(missing) << " (tests/render not installed)";
 }
 
 TEST(JpegColoursInEveryReader, WrittenPagesOfEachColourModel) {

@@ -1,6 +1,7 @@
 // RC4 security: the P value of each withheld permission, and whole documents read back with each
 // password by qpdf (the library and the program) and by pikepdf, their O and U entries what qpdf
-// computes for the same passwords, P and /ID.
+// computes for the same passwords, P and /ID; their pages drawn by every reader with the open
+// password.
 #include "pdf/encryption.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include "pdf/document.h"
 #include "platform/platform.h"
 #include "support/pdf_checks.h"
+#include "support/pdf_image_check.h"
+#include "support/pdf_render.h"
 #include "support/test_support.h"
 
 namespace tessconv::pdfw {
@@ -351,6 +354,52 @@ for path, password in zip(args[0::2], args[1::2]):
   const test::RunResult run = test::run_program(python, args);
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, expected);
+}
+
+// An encrypted page drawn by each reader a user may open it in, given the open password: every
+// sample is the image's, so each reader found the key and decrypted every stream with it.
+TEST(Security, PagesDrawInEveryReaderWithTheOpenPassword) {
+  std::vector<std::string> tools;
+  std::string missing;
+  for (const char* tool : {"pdftoppm", "mutool", "gs", "pdfjs", "pdfium"}) {
+    if (test::renderer_available(tool)) {
+      tools.emplace_back(tool);
+    } else {
+      missing += std::string(missing.empty() ? "" : ", ") + tool;
+    }
+  }
+  for (const char* version : {"1.3", "1.4"}) {
+    SCOPED_TRACE(std::string("PDF ") + version);
+    test::TempDir dir;
+    const std::string path = dir.file("secured.pdf");
+    DocumentSettings settings;
+    settings.version = std::string(version) == "1.3" ? PdfVersion::pdf_1_3 : PdfVersion::pdf_1_4;
+    settings.user_password = "open sesame";
+    settings.owner_password = "owner secret";
+    const PdfImage image = test::test_gray_image(40, 24, 40, 24);
+    test::Rgb8 want;
+    std::string error;
+    ASSERT_TRUE(test::render_pdf_image(image, &want, &error)) << error;
+    {
+      auto document = Document::create(platform::current(), path, settings);
+      ASSERT_TRUE(document);
+      std::string problem;
+      const auto added = document->add_image(test::test_gray_image(40, 24, 40, 24), &problem);
+      ASSERT_TRUE(added) << problem;
+      document->begin_page(40, 24);
+      document->place(*added, ImagePlacement::at_natural_size());
+      document->end_page();
+      document->finish();
+    }
+    for (const std::string& tool : tools) {
+      test::Rgb8 got;
+      std::string messages;
+      ASSERT_TRUE(test::render_page(tool, path, 40, 24, &got, &messages, &error, "open sesame")) << error;
+      EXPECT_EQ(messages, "") << tool;
+      EXPECT_TRUE(got.rgb == want.rgb) << tool << " draws other pixels than the image's";
+    }
+  }
+  if (!missing.empty()) GTEST_SKIP() << "not drawn by " << missing;
 }
 
 }  // namespace

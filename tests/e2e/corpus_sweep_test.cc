@@ -1,5 +1,6 @@
 // Every file of the real-world corpus, every page, in both page-size modes: the run ends normally,
-// leaves no partial or temporary file, and every PDF it writes passes qpdf's check and renders.
+// leaves no partial or temporary file, and every PDF it writes passes qpdf's check and renders
+// in poppler and in the browsers' readers, pdf.js and PDFium, without a complaint.
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <iostream>
 
 #include "e2e/converter_fixture.h"
+#include "support/browser_readers.h"
 
 namespace tessconv::test {
 namespace {
@@ -31,6 +33,10 @@ TEST_P(CorpusSweep, EveryFileConvertsOrIsSkippedCleanly) {
     if (entry.is_directory()) folders.push_back(entry.path().string());
   }
   const bool render = have_pdftoppm();
+  std::vector<std::string> browsers;
+  for (const char* reader : kBrowserReaders) {
+    if (browser_reader_available(reader)) browsers.emplace_back(reader);
+  }
   const TempDir renders_dir;
   std::size_t ok = 0;
   std::size_t skipped = 0;
@@ -58,6 +64,8 @@ TEST_P(CorpusSweep, EveryFileConvertsOrIsSkippedCleanly) {
 
     const auto names = list_dir(dest_folder);
     EXPECT_EQ(names.size(), folder_ok) << folders[f];
+    std::vector<std::string> folder_pdfs;
+    std::vector<std::size_t> folder_pages;
     for (const auto& name : names) {
       const std::string pdf = dest_folder + "/" + name;
       ASSERT_TRUE(name.size() > 4 && name.substr(name.size() - 4) == ".pdf" && name[0] != '.')
@@ -68,9 +76,23 @@ TEST_P(CorpusSweep, EveryFileConvertsOrIsSkippedCleanly) {
       EXPECT_FALSE(facts.pages.empty()) << pdf;
       pages += facts.pages.size();
       ++pdfs;
+      folder_pdfs.push_back(pdf);
+      folder_pages.push_back(facts.pages.size());
       if (render && !renders(pdf, renders_dir.file(std::to_string(pdfs)))) {
         ++render_failures;
         ADD_FAILURE() << "pdftoppm failed or complained: " << pdf;
+      }
+    }
+    // Each browser's reader draws the folder's PDFs in one process, at 8 pixels an inch too.
+    for (const std::string& reader : browsers) {
+      if (folder_pdfs.empty()) break;
+      const TempDir drawn;
+      const auto drawings = draw_with_browser_reader(reader, folder_pdfs, drawn.path(), {"--scale=0.111"});
+      for (std::size_t i = 0; i < folder_pdfs.size(); ++i) {
+        const BrowserDrawing& d = drawings[i];
+        EXPECT_TRUE(d.ok && d.pages.size() == folder_pages[i] && d.messages.empty())
+            << reader << " failed or complained: " << folder_pdfs[i] << "\n"
+            << d.messages;
       }
     }
   }
@@ -79,6 +101,8 @@ TEST_P(CorpusSweep, EveryFileConvertsOrIsSkippedCleanly) {
             << " converted (" << pages << " pages), " << skipped << " skipped"
             << (render ? ", " + std::to_string(pdfs - render_failures) + " PDFs rendered cleanly"
                        : std::string(", not rendered (no pdftoppm)"))
+            << (browsers.size() == 2 ? ", drawn in pdf.js and PDFium"
+                                     : ", not drawn in the browsers' readers (tests/render not installed)")
             << "\n";
 }
 

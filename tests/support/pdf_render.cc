@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/browser_readers.h"
 #include "support/test_support.h"
 
 namespace tessconv::test {
@@ -49,29 +50,55 @@ std::string drop_known_lines(const std::string& text) {
   return kept;
 }
 
+// `text` as one word of a shell command.
+std::string quoted(const std::string& text) {
+  std::string q = "'";
+  for (const char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+bool is_browser_reader(const std::string& tool) { return tool == "pdfjs" || tool == "pdfium"; }
+
 }  // namespace
 
 bool renderer_available(const std::string& tool) {
+  if (is_browser_reader(tool)) return browser_reader_available(tool);
   return run_shell("command -v " + tool + " >/dev/null 2>&1") == 0;
 }
 
 bool render_page(const std::string& tool, const std::string& pdf, std::uint32_t width,
-                 std::uint32_t height, Rgb8* out, std::string* messages, std::string* error) {
+                 std::uint32_t height, Rgb8* out, std::string* messages, std::string* error,
+                 const std::string& password) {
   TempDir dir;
   const std::string image = dir.file("page.pnm");
   const std::string log = dir.file("messages.txt");
+  // pdf.js and PDFium draw an image placed at its own size pixel for pixel.
   const int scale = tool == "pdftoppm" ? 8 : 1;
-  std::string command;
-  if (tool == "pdftoppm") {
-    command = "pdftoppm -r 576 -singlefile '" + pdf + "' '" + dir.file("page") + "'";
-  } else if (tool == "gs") {
-    command = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 -sOutputFile='" + image + "' '" + pdf + "'";
+  int status = 0;
+  if (is_browser_reader(tool)) {
+    std::vector<std::string> options = {"--size=" + std::to_string(width) + "x" + std::to_string(height)};
+    if (!password.empty()) options.push_back("--password=" + password);
+    const BrowserDrawing drawing = draw_with_browser_reader(tool, {pdf}, dir.path(), options)[0];
+    *messages = drawing.messages;
+    status = drawing.ok ? 0 : 1;
+    if (drawing.ok) std::rename(drawing.pages[0].c_str(), image.c_str());
   } else {
-    command = "mutool draw -q -r 72 -c rgb -o '" + image + "' '" + pdf + "'";
+    std::string command;
+    if (tool == "pdftoppm") {
+      command = "pdftoppm -r 576 -singlefile" + (password.empty() ? "" : " -upw " + quoted(password)) +
+                " " + quoted(pdf) + " " + quoted(dir.file("page"));
+    } else if (tool == "gs") {
+      command = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72" +
+                (password.empty() ? "" : " -sPDFPassword=" + quoted(password)) +
+                " -sOutputFile=" + quoted(image) + " " + quoted(pdf);
+    } else {
+      command = "mutool draw -q -r 72 -c rgb" + (password.empty() ? "" : " -p " + quoted(password)) +
+                " -o " + quoted(image) + " " + quoted(pdf);
+    }
+    status = run_shell(command + " >" + quoted(log) + " 2>&1");
+    *messages = drop_known_lines(read_file(log));
+    if (tool == "pdftoppm") std::rename(dir.file("page.ppm").c_str(), image.c_str());
   }
-  const int status = run_shell(command + " >'" + log + "' 2>&1");
-  *messages = drop_known_lines(read_file(log));
-  if (tool == "pdftoppm") std::rename(dir.file("page.ppm").c_str(), image.c_str());
   std::uint32_t w = 0;
   std::uint32_t h = 0;
   int channels = 0;
