@@ -54,6 +54,8 @@ bool wait_until(BackgroundRun& run, Condition condition) {
 struct KillCase {
   std::string name;
   std::vector<std::string> args;
+  // Documents a run writes at once: each may leave its temporary file when the run is killed.
+  std::size_t documents_at_once;
 };
 void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
 
@@ -115,7 +117,7 @@ TEST_P(KilledRun, LeavesNoPartialPdfUnderAnyDestinationName) {
     BackgroundRun killed(args_to(out), {{"XDG_DATA_HOME", app_data}});
     ASSERT_TRUE(wait_until(killed, [&] { return !hidden_names(out).empty(); }));
     killed.kill_now();
-    hidden_allowed += 1;
+    hidden_allowed += GetParam().documents_at_once;
     expect_only_complete_files(complete, hidden_allowed, "killed while writing");
   }
   std::mt19937 random(20240607);
@@ -127,7 +129,7 @@ TEST_P(KilledRun, LeavesNoPartialPdfUnderAnyDestinationName) {
     const double at = moment(random);
     killed.wait(at);
     killed.kill_now();
-    hidden_allowed += 1;
+    hidden_allowed += GetParam().documents_at_once;
     expect_only_complete_files(complete, hidden_allowed, "killed after " + std::to_string(at) + " s");
   }
 
@@ -141,8 +143,10 @@ TEST_P(KilledRun, LeavesNoPartialPdfUnderAnyDestinationName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, KilledRun,
-                         ::testing::Values(KillCase{"one_per_source", {}},
-                                           KillCase{"combined", {"-bm", "1", "-df", "all.pdf"}}),
+                         // Two workers keep up to four sources' documents in flight: two
+                         // being written, two written and waiting for their turn.
+                         ::testing::Values(KillCase{"one_per_source", {"-workers", "2"}, 4},
+                                           KillCase{"combined", {"-bm", "1", "-df", "all.pdf"}, 1}),
                          [](const auto& param_info) { return param_info.param.name; });
 
 // ---- Interrupted by SIGINT or SIGTERM ---------------------------------------------------------
