@@ -36,6 +36,24 @@ void add32(std::string& b, std::uint64_t v) {
 
 // The place in `b` that holds the offset of the next directory: the header's, or the last
 // directory's link. Starts a classic little-endian TIFF in an empty `b`; false for anything else.
+// Directory entries (tag, type: 3 SHORT or 4 LONG, count, value or offset of the values), then
+// the link to no next directory. A single SHORT sits left-justified in its value field.
+template <std::size_t N>
+void add_entries(std::string& b, const std::uint32_t (&entries)[N][4]) {
+  for (const auto& e : entries) {
+    add16(b, e[0]);
+    add16(b, e[1]);
+    add32(b, e[2]);
+    if (e[1] == 3 && e[2] == 1) {
+      add16(b, e[3]);
+      add16(b, 0);
+    } else {
+      add32(b, e[3]);
+    }
+  }
+  add32(b, 0);
+}
+
 bool find_last_link(std::string& b, std::size_t* link) {
   if (b.empty()) b = std::string("II*\0\0\0\0\0", 8);
   if (b.size() < 8 || b.compare(0, 4, std::string("II*\0", 4)) != 0) return false;
@@ -113,18 +131,7 @@ bool append_inflating_page(const std::string& path, std::uint32_t width, std::ui
                                    : static_cast<std::uint32_t>(counts_at)},
       {284, 3, 1, PLANARCONFIG_CONTIG},
   };
-  for (const auto& e : entries) {
-    add16(b, e[0]);
-    add16(b, e[1]);
-    add32(b, e[2]);
-    if (e[1] == 3 && e[2] == 1) {
-      add16(b, e[3]);
-      add16(b, 0);
-    } else {
-      add32(b, e[3]);
-    }
-  }
-  add32(b, 0);
+  add_entries(b, entries);
   for (std::uint16_t i = 0; i < spp; ++i) add16(b, 8);
   if (spp % 2 == 1) add16(b, 0);
   for (std::uint32_t i = 0; i < strips; ++i) add32(b, block_at);
@@ -211,18 +218,7 @@ bool append_flat_jpeg_page(const std::string& path, std::uint32_t width, std::ui
       {279, 4, 1, static_cast<std::uint32_t>(data.size())},
       {284, 3, 1, PLANARCONFIG_CONTIG},
   };
-  for (const auto& e : entries) {
-    add16(b, e[0]);
-    add16(b, e[1]);
-    add32(b, e[2]);
-    if (e[1] == 3 && e[2] == 1) {
-      add16(b, e[3]);
-      add16(b, 0);
-    } else {
-      add32(b, e[3]);
-    }
-  }
-  add32(b, 0);
+  add_entries(b, entries);
   for (int i = 0; i < 4; ++i) add16(b, i < 3 ? 8 : 0);
   b += data;
   write_file(path, b);
