@@ -1,6 +1,7 @@
 // The fax reader on raw coded data: whatever it accepts must be well formed (changes ascending
-// and inside the row), and two Group 4 strips it accepts must join into a stream it accepts as
-// the rows of both.
+// and inside the row), a Group 4 strip gets the same verdict whether its first and last rows are
+// asked for or not, and two Group 4 strips it accepts must join into a stream it accepts as the
+// rows of both.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -39,7 +40,12 @@ int fax_reader_target(const std::uint8_t* data, std::size_t size) {
   }
   if (rows2 == 0) {
     pdfw::fax::G4Strip strip;
-    if (pdfw::fax::read_g4(coded, coded_size, width, rows1, &strip)) {
+    const bool accepted = pdfw::fax::read_g4(coded, coded_size, width, rows1, &strip);
+    // The reading that only checks (the first row not taken apart) comes to the same verdict.
+    if (pdfw::fax::read_g4(coded, coded_size, width, rows1) != accepted) {
+      report_fault("fax reader: verdicts with and without the strip's rows differ");
+    }
+    if (accepted) {
       check_changes(strip.first_row, width, "first");
       check_changes(strip.last_row, width, "last");
       if (strip.first_row_end > strip.end || strip.end > std::uint64_t{coded_size} * 8) {

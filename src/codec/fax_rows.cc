@@ -5,6 +5,11 @@
 #include <bit>
 #include <cstring>
 #include <string_view>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tessconv::pdfw::fax {
 namespace {
@@ -83,7 +88,8 @@ constexpr RunCode kExtendedMakeUp[13] = {
 };
 
 // The 2-D mode codes.
-enum class Mode : std::uint8_t { invalid, pass, horizontal, vertical };
+// Vertical and pass first: the row reader tells them from the rest with one comparison.
+enum class Mode : std::uint8_t { vertical, pass, horizontal, none, invalid };
 struct ModeCode {
   std::string_view bits;
   Mode mode;
@@ -111,12 +117,28 @@ struct RunEntry {
   std::uint16_t run = 0;
   std::uint8_t length = 0;
 };
-struct alignas(4) ModeEntry {  // aligned: one load, not three
-  Mode mode = Mode::invalid;
-  std::int8_t delta = 0;
+// A mode code as the row reader takes it.
+struct alignas(8) ModeEntry {
   std::uint8_t length = 0;
+  Mode mode = Mode::invalid;
+  std::int8_t delta = 0;  // a1 - b1, for vertical modes
+  std::uint8_t ones = 0;  // in run_modes: vertical mode 0 codes before the mode code
+  std::int8_t last = 0;   // ones - 1; -kRowLead without any
+  // For the steps vertical and pass modes share (see read_2d_code): 1 for a pass mode, else 0;
+  // 0 for a pass mode, else 1; 2 for a pass mode, else 1.
+  std::uint8_t pass = 0;
+  std::uint8_t vertical = 0;
+  std::uint8_t step = 0;
 };
 constexpr int kModeBits = 7;
+// Two codes in three are vertical mode 0, a single 1 bit, and they come in runs. A second table,
+// indexed by the next kRunModeBits bits, gives the run of them those bits begin with (`ones`)
+// and the mode code after it, where the bits hold all of it (else Mode::none); `length` counts
+// the bits of both.
+constexpr int kRunModeBits = 12;
+// Entries of a row before its changes: the one before them (see Row), and two more that a
+// pointer to the row's changes may reach back to.
+constexpr int kRowLead = 3;
 
 // A code to write: its bits, the last `length` of `bits`.
 struct Code {
@@ -140,6 +162,7 @@ struct Tables {
   RunTables white;
   RunTables black;
   std::array<ModeEntry, 1U << kModeBits> modes{};
+  std::array<ModeEntry, 1U << kRunModeBits> run_modes{};
   RunCodes white_codes;
   RunCodes black_codes;
   std::array<Code, 7> vertical{};  // index: a1 - b1 + 3
@@ -176,13 +199,33 @@ struct Tables {
       add(black, c);
     }
     for (const ModeCode& c : kModeCodes) {
+      const bool pass_mode = c.mode == Mode::pass;
       fill_code(modes, kModeBits, c.bits,
-                ModeEntry{c.mode, static_cast<std::int8_t>(c.delta),
-                          static_cast<std::uint8_t>(c.bits.size())});
+                ModeEntry{static_cast<std::uint8_t>(c.bits.size()), c.mode,
+                          static_cast<std::int8_t>(c.delta), 0, 0, std::uint8_t{pass_mode},
+                          std::uint8_t{!pass_mode}, static_cast<std::uint8_t>(pass_mode ? 2 : 1)});
       const Code code = to_code(c.bits);
       if (c.mode == Mode::pass) pass = code;
       if (c.mode == Mode::horizontal) horizontal = code;
       if (c.mode == Mode::vertical) vertical[static_cast<std::size_t>(c.delta + 3)] = code;
+    }
+    for (std::uint32_t i = 0; i < (1U << kRunModeBits); ++i) {
+      std::uint8_t ones = 0;
+      while (ones < kRunModeBits && ((i >> (kRunModeBits - 1 - ones)) & 1) != 0) ++ones;
+      const std::uint32_t rest = (i << ones) & ((1U << kRunModeBits) - 1);  // zeros shifted in
+      ModeEntry e = modes[rest >> (kRunModeBits - kModeBits)];
+      // Invalid codes are told by kModeBits bits; where the rest holds fewer than a code
+      // needs, the code is read afresh once the run is skipped.
+      const int code_bits = e.mode == Mode::invalid ? kModeBits : e.length;
+      if (ones == kRunModeBits || code_bits > kRunModeBits - ones) {
+        e = ModeEntry{};
+        e.mode = Mode::none;
+        e.length = 0;
+      }
+      e.length = static_cast<std::uint8_t>(e.length + ones);
+      e.ones = ones;
+      e.last = static_cast<std::int8_t>(ones == 0 ? -kRowLead : ones - 1);
+      run_modes[i] = e;
     }
     for (int k = 0; k < 64; ++k) {
       white_codes.terminating[k] = to_code(kWhiteTerminating[k].bits);
@@ -203,16 +246,34 @@ const Tables& tables() { return kTables; }
 
 // Reads bits most significant first; past the end of the data it reads zeros, and overran()
 // tells whether a code took any of them. The next bits wait in a 64-bit register, topped up
-// eight bytes at a time: a code costs a shift and a table look-up, not a memory load.
+// eight bytes at a time: a code costs a shift and a table look-up, not a memory load. Where a
+// top-up is due is a branch taken every few codes, which no predictor learns: the loop that
+// reads Group 4 rows tops up before every other code instead, with no branch.
 class BitReader {
  public:
-  BitReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  BitReader(const std::uint8_t* data, std::size_t size)
+      : data_(data),
+        end_(data + size),
+        next_(data),
+        eight_left_(size >= 8 ? reinterpret_cast<std::uintptr_t>(end_ - 8) + 1 : 0) {}
 
   // The next 32 bits.
   std::uint32_t peek() {
     if (have_ < 32) refill();
     return static_cast<std::uint32_t>(buf_ >> 32);
   }
+  // The same, topping up with no branch but near the end of the data (a branch taken every
+  // few codes is one a predictor cannot learn).
+  std::uint32_t peek_topped_up() {
+    if (reinterpret_cast<std::uintptr_t>(next_) >= eight_left_) [[unlikely]] return peek();
+    buf_ |= load_bits() >> have_;
+    next_ += (63 - have_) >> 3;
+    have_ |= 56;  // adds the whole bytes taken in
+    return static_cast<std::uint32_t>(buf_ >> 32);
+  }
+  // The next 32 bits, of which as many are taken in as the last peek() left: a reader that
+  // knows that is enough needs no top-up.
+  std::uint32_t top() const { return static_cast<std::uint32_t>(buf_ >> 32); }
   // Skips `count` bits, at most 32, after a peek() (which leaves at least 32 taken in).
   void skip(int count) {
     buf_ <<= count;
@@ -220,9 +281,12 @@ class BitReader {
   }
   // The bits read: those taken in less those waiting. (Kept as few numbers as can be: the row
   // readers keep the reader in registers, with the rows' state beside it.)
-  std::uint64_t pos() const { return std::uint64_t{next_} * 8 - static_cast<std::uint64_t>(have_); }
-  bool at_end() const { return pos() >= std::uint64_t{size_} * 8; }
-  bool overran() const { return pos() > std::uint64_t{size_} * 8; }
+  std::uint64_t pos() const {
+    return (static_cast<std::uint64_t>(next_ - data_) + zeros_) * 8 -
+           static_cast<std::uint64_t>(have_);
+  }
+  bool at_end() const { return pos() >= size() * 8; }
+  bool overran() const { return pos() > size() * 8; }
 
   // Skips zero bits up to the next 1 bit or the end of the data; returns how many.
   std::uint64_t skip_zeros() {
@@ -241,32 +305,45 @@ class BitReader {
   }
 
  private:
+  std::uint64_t size() const { return static_cast<std::uint64_t>(end_ - data_); }
+
+  // The 64 bits from next_ on (at least 8 bytes before the end).
+  std::uint64_t load_bits() const {
+    std::uint64_t v = 0;
+    std::memcpy(&v, next_, 8);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
+  }
+
   void refill() {
-    if (next_ + 8 <= size_) {
+    if (reinterpret_cast<std::uintptr_t>(next_) < eight_left_) [[likely]] {
       // Bits below the whole bytes taken are the next byte's own first bits, so OR-ing them in
       // again at the next top-up changes nothing.
-      std::uint64_t v = 0;
-      std::memcpy(&v, data_ + next_, 8);
-      if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-      buf_ |= v >> have_;
+      buf_ |= load_bits() >> have_;
       const int take = (63 - have_) >> 3;
-      next_ += static_cast<std::size_t>(take);
+      next_ += take;
       have_ += take * 8;
       return;
     }
     while (have_ <= 56) {
-      const std::uint64_t byte = next_ < size_ ? data_[next_] : 0;
-      ++next_;
+      std::uint64_t byte = 0;
+      if (next_ != end_) {
+        byte = *next_++;
+      } else {
+        ++zeros_;
+      }
       buf_ |= byte << (56 - have_);
       have_ += 8;
     }
   }
 
   const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t next_ = 0;  // the next byte to take into buf_ (past the end: zeros taken)
-  std::uint64_t buf_ = 0;  // the next bits, most significant first
-  int have_ = 0;           // how many of them are taken from whole bytes
+  const std::uint8_t* end_;
+  const std::uint8_t* next_;  // the next byte to take into buf_
+  std::uintptr_t eight_left_;  // next_ is below this while eight bytes or more are left
+  std::uint64_t buf_ = 0;     // the next bits, most significant first
+  int have_ = 0;              // how many of them are taken from whole bytes
+  std::uint32_t zeros_ = 0;   // bytes of zeros taken past the end
 };
 
 // One run of the given colour, its make-up codes and its terminating code: false for an invalid
@@ -296,19 +373,30 @@ inline __attribute__((always_inline)) bool read_run(BitReader& in, const RunTabl
   return true;
 }
 
+// The entry before the changes of a row while it is read: a0 + 1 is 0 at the row's start.
+constexpr std::uint32_t kBeforeRow = ~std::uint32_t{0};
+
+// Entries of a row besides its changes: the 0 before them, the three width entries after them,
+// and more that a copy of kCopiedChanges changes at once may write to or read from.
+constexpr std::size_t kCopiedChanges = kRunModeBits;
+constexpr std::size_t kRowExtra = kRowLead + 3 + kCopiedChanges;
+
 // The changes of one row followed by three entries at the row's width: wherever the search for
 // b1 (the first change right of a0 of the colour a0 is not) stops, b1 and b2 can be read. A 0
 // before the changes (data()[-1]) lets the step of b after a vertical mode look one change back
-// without asking whether there is one.
+// without asking whether there is one; while the row itself is read, kBeforeRow stands there.
 class Row {
  public:
-  explicit Row(std::uint32_t width) : changes_(std::size_t{width} + 4, width), width_(width) {
-    changes_[0] = 0;
+  explicit Row(std::uint32_t width) : changes_(std::size_t{width} + kRowExtra, width), width_(width) {
+    data()[-1] = 0;
   }
-  std::uint32_t* data() { return changes_.data() + 1; }
-  const std::uint32_t* data() const { return changes_.data() + 1; }
+  std::uint32_t* data() { return changes_.data() + kRowLead; }
+  const std::uint32_t* data() const { return changes_.data() + kRowLead; }
+  // The first width entry after the changes.
+  const std::uint32_t* end() const { return data() + count_; }
   void set_count(std::size_t n) {
     count_ = n;
+    data()[-1] = 0;
     data()[n] = data()[n + 1] = data()[n + 2] = width_;
   }
   void assign(const Changes& c) {
@@ -335,7 +423,7 @@ class Row {
 // entries at the width after the changes.
 // (The change before b1 lies left of b1 and so of a1 unless a1 lies left of b1: no need to ask
 // which side a1 took. Written so that the choice needs no branch, which mode codes in their
-// random order would mispredict.)
+// random order would mispredict.) The reader takes the same steps on pointers, in read_2d_code.
 inline std::size_t b1_after_vertical(const std::uint32_t* above, std::size_t b, std::uint32_t a1) {
   const std::uint32_t before = above[static_cast<std::ptrdiff_t>(b) - 1];  // may be the 0 before the changes
   std::size_t next = before > a1 ? b - 1 : b + 1;
@@ -347,76 +435,159 @@ inline std::size_t b1_after_horizontal(const std::uint32_t* above, std::size_t b
   return b;
 }
 
+// The state of a 2-D row being read, as the loops that read codes keep it in registers: where
+// b1 is on the row above, where the row's next change goes, and a0 + 1 (0 for the imaginary
+// white pixel before the row: a1 must be at least this).
+struct RowCursor {
+  const std::uint32_t* b1;
+  std::uint32_t* out;
+  std::uint32_t after_a0;
+};
+
+// The move of b1 after a horizontal mode, on a pointer into the row.
+inline const std::uint32_t* b1_after_horizontal(const std::uint32_t* b1, std::uint32_t a2) {
+  while (*b1 <= a2) b1 += 2;
+  return b1;
+}
+
+enum class CodeRead : std::uint8_t { more, row_end, invalid };
+
+// Copies kCopiedChanges changes, as many as a run of vertical mode 0 codes in run_modes.
+inline void copy_changes(const std::uint32_t* from, std::uint32_t* to) {
+#if defined(__SSE2__)
+  // (Written out: a memcpy here leaves the compiler a temporary on the stack beside b1.)
+  for (std::size_t i = 0; i < kCopiedChanges; i += 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+  }
+#else
+  std::memcpy(to, from, kCopiedChanges * sizeof(std::uint32_t));
+#endif
+}
+
+// Reads the next mode code of a 2-D row, after the run of vertical mode 0 codes before it if
+// any (with its runs, for a horizontal mode), against the row above that `cursor.b1` points into
+// (`above_end` is where its changes end), adding the changes they code at `cursor.out` (`row` is
+// where the row's changes begin). `row_end` when a code ends the row, `invalid` when one is not
+// as a conforming coder writes it there. With `canonical` given, clears it unless each mode is
+// the one T.6 chooses (pass mode when b2 lies left of a1, else vertical mode when a1 is within
+// three of b1, else horizontal mode) and its runs are coded as coders code them. Without
+// kTopUp, the reader must hold kRunModeBits bits or more.
+template <bool kCanonical = false, bool kTopUp = true>
+inline __attribute__((always_inline)) CodeRead read_2d_code(BitReader& in, RowCursor& cursor,
+                                                            const std::uint32_t* row,
+                                                            const std::uint32_t* above_end,
+                                                            std::uint32_t width,
+                                                            bool* canonical = nullptr) {
+  const Tables& t = tables();
+  // Scalars, not members: what the compiler keeps in registers.
+  const std::uint32_t* b1 = cursor.b1;
+  std::uint32_t* out = cursor.out;
+  std::uint32_t after_a0 = cursor.after_a0;
+  const auto done = [&](CodeRead r) {
+    cursor = RowCursor{b1, out, after_a0};
+    return r;
+  };
+  const ModeEntry& m =
+      t.run_modes[(kTopUp ? in.peek_topped_up() : in.top()) >> (32 - kRunModeBits)];
+  // First the run of vertical mode 0 codes: each is a change at b1, and b1 moves on by one. A
+  // code at or past the end of the row above ends the row.
+  // (b1 lies at most two entries past the row's end; `last` points no further back than the
+  // entries before the row.)
+  if (b1 + m.last >= above_end) [[unlikely]] {
+    std::ptrdiff_t before_end = above_end - b1;
+    before_end &= ~(before_end >> 63);  // 0 where b1 lies past the end
+    // (A loop, not std::copy: a call here would cost the loops that read codes the registers a
+    // call clobbers.)
+    for (std::ptrdiff_t i = 0; i < before_end; ++i) *out++ = *b1++;
+    in.skip(static_cast<int>(before_end) + 1);
+    return done(CodeRead::row_end);
+  }
+  copy_changes(b1, out);
+  b1 += m.ones;
+  out += m.ones;
+  // a0 is the last of them, if any. (Without one, the change before is a0 or left of it; at the
+  // row's start it is the -1 there, for the white pixel before the row.)
+  after_a0 = std::max(after_a0, out[-1] + 1);
+  in.skip(m.length);
+  if (m.mode <= Mode::pass) [[likely]] {
+    // Vertical and pass modes are read by the same steps, with no branch between them (their
+    // codes come in no order a branch predictor could learn): the change they reach is b1 +
+    // delta, or b2 for a pass mode, which becomes a0 and, for a vertical mode, a change of the
+    // row; b1 moves on by one change, or two for a pass mode, less two when the change before
+    // b1 lies right of a1 (see b1_after_vertical). Left of the row's start a1 wraps round to
+    // far right of its end; b2 (with b1 at the width, one of the width entries) lies right of
+    // a0.
+    const std::uint32_t a = b1[m.pass] + static_cast<std::uint32_t>(m.delta);
+    if (a < after_a0 || a >= width) [[unlikely]] {
+      // Left of a0 or past the row's end; only a vertical mode may end the row. (A coder
+      // passes only to a b2 left of the next change, which is at most the width.)
+      return done(a == width && m.mode == Mode::vertical ? CodeRead::row_end : CodeRead::invalid);
+    }
+    if constexpr (kCanonical) {
+      if (b1[1] < a) *canonical = false;  // b2 left of a1: a pass mode was due
+    }
+    *out = a;
+    out += m.vertical;
+    after_a0 = a + 1;
+    // After a pass mode the change before b1 lies left of b1 and so of b2.
+    const std::uint32_t* next = b1 + m.step - 2 * std::size_t{b1[-1] > a};
+    while (*next <= a) next += 2;
+    b1 = next;
+    return done(CodeRead::more);
+  }
+  if (m.mode == Mode::none) return done(CodeRead::more);  // a run with no code after it in these bits
+  if (m.mode != Mode::horizontal) return done(CodeRead::invalid);
+  const std::uint32_t start = after_a0 == 0 ? 0 : after_a0 - 1;
+  const bool white = ((out - row) & 1) == 0;
+  std::uint32_t run1 = 0;
+  std::uint32_t run2 = 0;
+  bool* runs_canonical = kCanonical ? canonical : nullptr;
+  if (!read_run(in, white ? t.white : t.black, width - start, &run1, runs_canonical)) {
+    return done(CodeRead::invalid);
+  }
+  // Only the row's first run can be empty (a row starting black).
+  if (run1 == 0 && after_a0 != 0) return done(CodeRead::invalid);
+  const std::uint32_t a1 = start + run1;
+  if (!read_run(in, white ? t.black : t.white, width - a1, &run2, runs_canonical)) {
+    return done(CodeRead::invalid);
+  }
+  if constexpr (kCanonical) {
+    const std::int64_t d = std::int64_t{a1} - *b1;
+    if (b1[1] < a1 || (d >= -3 && d <= 3)) *canonical = false;
+  }
+  const std::uint32_t a2 = a1 + run2;
+  if (run2 == 0 && a2 != width) return done(CodeRead::invalid);
+  if (a2 == width) {
+    if (a1 < width) *out++ = a1;
+    return done(CodeRead::row_end);
+  }
+  out[0] = a1;
+  out[1] = a2;
+  out += 2;
+  after_a0 = a2 + 1;
+  b1 = b1_after_horizontal(b1, a2);
+  return done(CodeRead::more);
+}
+
 // Reads a 2-D coded row against `above`; false when it is not one as a conforming coder
-// writes it. With `canonical` given, clears it unless each mode is the one T.6 chooses (pass
-// mode when b2 lies left of a1, else vertical mode when a1 is within three of b1, else
-// horizontal mode) and each run is coded as coders code it: then the row's bits are those any
-// conforming coder writes for it against the same row above.
+// writes it. With `canonical` given, clears it unless each code is as read_2d_code asks: then
+// the row's bits are those any conforming coder writes for it against the same row above.
 template <bool kCanonical = false>
 bool read_2d_row(BitReader& reader, const Row& above_row, std::uint32_t width, Row* row,
                  bool* canonical = nullptr) {
   BitReader in = reader;  // a local copy the compiler keeps in registers; written back at the end
-  const Tables& t = tables();
-  const std::uint32_t* above = above_row.data();
-  std::uint32_t* out = row->data();
-  std::size_t n = 0;
-  // a0 + 1, which is 0 for the imaginary white pixel before the row: a1 must be at least this.
-  std::uint32_t after_a0 = 0;
-  std::size_t b = 0;
+  std::uint32_t* const changes = row->data();
+  const std::uint32_t* const above_end = above_row.end();
+  changes[-1] = kBeforeRow;
+  RowCursor at{above_row.data(), changes, 0};
   for (;;) {
-    const ModeEntry m = t.modes[in.peek() >> (32 - kModeBits)];
-    // Nine codes in ten are vertical modes: they come first, out of the switch.
-    if (m.mode == Mode::vertical) [[likely]] {
-      in.skip(m.length);
-      // Left of the row's start a1 wraps round to far right of its end.
-      const std::uint32_t a1 = above[b] + static_cast<std::uint32_t>(m.delta);
-      if (a1 < after_a0 || a1 > width) return false;
-      if constexpr (kCanonical) {
-        if (above[b + 1] < a1) *canonical = false;  // b2 left of a1: a pass mode was due
-      }
-      if (a1 == width) break;
-      out[n++] = a1;
-      after_a0 = a1 + 1;
-      b = b1_after_vertical(above, b, a1);
-      continue;
-    }
-    if (m.mode == Mode::pass) {
-      // A coder passes only to a b2 left of the next change, which is at most the width.
-      const std::uint32_t b2 = above[b + 1];
-      if (b2 >= width) return false;
-      in.skip(m.length);
-      after_a0 = b2 + 1;
-      b += 2;
-      continue;
-    }
-    if (m.mode != Mode::horizontal) return false;
-    in.skip(m.length);
-    const std::uint32_t start = after_a0 == 0 ? 0 : after_a0 - 1;
-    const bool white = (n & 1) == 0;
-    std::uint32_t run1 = 0;
-    std::uint32_t run2 = 0;
-    bool* runs_canonical = kCanonical ? canonical : nullptr;
-    if (!read_run(in, white ? t.white : t.black, width - start, &run1, runs_canonical)) return false;
-    // Only the row's first run can be empty (a row starting black).
-    if (run1 == 0 && after_a0 != 0) return false;
-    const std::uint32_t a1 = start + run1;
-    if (!read_run(in, white ? t.black : t.white, width - a1, &run2, runs_canonical)) return false;
-    if constexpr (kCanonical) {
-      const std::int64_t d = std::int64_t{a1} - above[b];
-      if (above[b + 1] < a1 || (d >= -3 && d <= 3)) *canonical = false;
-    }
-    const std::uint32_t a2 = a1 + run2;
-    if (run2 == 0 && a2 != width) return false;
-    if (a2 == width) {
-      if (a1 < width) out[n++] = a1;
-      break;
-    }
-    out[n++] = a1;
-    out[n++] = a2;
-    after_a0 = a2 + 1;
-    b = b1_after_horizontal(above, b, a2);
+    const CodeRead r = read_2d_code<kCanonical>(in, at, changes, above_end, width, canonical);
+    if (r == CodeRead::more) [[likely]] continue;
+    if (r == CodeRead::invalid) return false;
+    break;
   }
-  row->set_count(n);
+  row->set_count(static_cast<std::size_t>(at.out - changes));
   reader = in;
   return true;
 }
@@ -509,30 +680,113 @@ void code_row(const std::uint32_t* above, const std::uint32_t* row, std::uint32_
   }
 }
 
+// Where the reading of a Group 4 strip stands: values the loop that reads codes keeps in
+// registers (it makes no call, which would clobber them).
+struct G4Position {
+  BitReader in{nullptr, 0};
+  RowCursor at{};
+};
+
+// The two rows a Group 4 strip is read with, the row above and the row being read, and how many
+// rows are left.
+class G4Rows {
+ public:
+  // Sets up for `rows` rows `width` pixels wide (both at least 1) and `position` for the first
+  // row, read from `data`.
+  G4Rows(const std::uint8_t* data, std::size_t size, std::uint32_t width, std::uint32_t rows,
+         G4Position* position)
+      : rows_(2 * (std::size_t{width} + kRowExtra)), width_(width), rows_left_(rows) {
+    above_ = rows_.data() + kRowLead;
+    row_ = above_ + width + kRowExtra;
+    above_[-1] = 0;
+    row_[-1] = kBeforeRow;
+    above_[0] = above_[1] = above_[2] = width_;  // the white row above the strip
+    above_end_ = above_;
+    position->in = BitReader(data, size);
+    position->at = RowCursor{above_, row_, 0};
+  }
+
+  std::uint32_t width() const { return width_; }
+  const std::uint32_t* row() const { return row_; }
+  const std::uint32_t* above() const { return above_; }
+  const std::uint32_t* above_end() const { return above_end_; }
+
+  // After a code ended the row: the row becomes the one above the next. False when the strip
+  // has no more rows, or the row took bits past the end of the data (then no row can follow:
+  // past the end every bit is 0, which begins no code).
+  inline __attribute__((always_inline)) bool next_row(const BitReader& in, RowCursor* at) {
+    at->out[0] = at->out[1] = at->out[2] = width_;
+    above_end_ = at->out;
+    row_[-1] = 0;
+    above_[-1] = kBeforeRow;
+    std::swap(above_, row_);
+    *at = RowCursor{above_, row_, 0};
+    return --rows_left_ != 0 && !in.overran();
+  }
+
+  // Whether the strip read in full, once next_row has returned false.
+  bool accepted(BitReader in) const {
+    return rows_left_ == 0 && !in.overran() && only_end_codes_follow(in, false);
+  }
+
+ private:
+  std::vector<std::uint32_t> rows_;
+  std::uint32_t* above_ = nullptr;
+  std::uint32_t* row_ = nullptr;
+  const std::uint32_t* above_end_ = nullptr;
+  std::uint32_t width_ = 0;
+  std::uint32_t rows_left_ = 0;
+};
+
+enum class RowsRead : std::uint8_t { more, done, invalid };
+
+// Reads the strip's rows to the end (`done`, which may yet hold a row that took bits past the
+// end of the data: accepted() tells), or with `one_row` only its next row (`more` when there is
+// more to read). `invalid` where a code is not one a conforming coder writes there.
+inline __attribute__((always_inline)) RowsRead read_rows(G4Rows& rows, G4Position& at_code,
+                                                         bool one_row) {
+  BitReader& in = at_code.in;
+  RowCursor& at = at_code.at;
+  // Codes two at a time: the first tops the reader up to at least 56 bits, of which it takes at
+  // most kRunModeBits, or leaves at least 19 (a horizontal mode's runs are read with peek(),
+  // which tops up to 32 bits before each code of at most 13), so the second needs no top-up.
+  for (;;) {
+    CodeRead r = read_2d_code(in, at, rows.row(), rows.above_end(), rows.width());
+    if (r != CodeRead::more) [[unlikely]] {
+      if (r == CodeRead::invalid) return RowsRead::invalid;
+      if (!rows.next_row(in, &at)) return RowsRead::done;
+      if (one_row) return RowsRead::more;
+    }
+    r = read_2d_code<false, false>(in, at, rows.row(), rows.above_end(), rows.width());
+    if (r != CodeRead::more) [[unlikely]] {
+      if (r == CodeRead::invalid) return RowsRead::invalid;
+      if (!rows.next_row(in, &at)) return RowsRead::done;
+      if (one_row) return RowsRead::more;
+    }
+  }
+}
+
 }  // namespace
 
 bool read_g4(const std::uint8_t* data, std::size_t size, std::uint32_t width, std::uint32_t rows,
              G4Strip* strip) {
   if (width == 0 || rows == 0) return false;
-  BitReader in(data, size);
-  Row first(width);
-  Row second(width);
-  Row* above = &first;
-  Row* row = &second;
-  above->set_count(0);  // the white row above the strip
-  for (std::uint32_t r = 0; r < rows; ++r) {
-    if (!read_2d_row(in, *above, width, row) || in.overran()) return false;
-    if (strip != nullptr && r == 0) {
-      strip->first_row_end = in.pos();
-      strip->first_row = row->changes();
-    }
-    std::swap(above, row);
-  }
+  G4Position at;
+  G4Rows reader(data, size, width, rows, &at);
+  // The first row alone where it is asked for, so that the loop that reads the rest makes no
+  // call.
   if (strip != nullptr) {
-    strip->end = in.pos();
-    strip->last_row = above->changes();
+    const RowsRead first = read_rows(reader, at, true);
+    if (first == RowsRead::invalid) return false;
+    strip->first_row_end = at.in.pos();
+    strip->first_row = Changes(reader.above(), reader.above_end());
+    if (first == RowsRead::more && read_rows(reader, at, false) == RowsRead::invalid) return false;
+    strip->end = at.in.pos();
+    strip->last_row = Changes(reader.above(), reader.above_end());
+  } else if (read_rows(reader, at, false) == RowsRead::invalid) {
+    return false;
   }
-  return only_end_codes_follow(in, false);
+  return reader.accepted(at.in);
 }
 
 namespace {

@@ -270,6 +270,80 @@ TEST(FaxCodec, JoinedGroup4StripsDecodeToThePage) {
   }
 }
 
+// Rows coded against every kind of row above read back as themselves: rows that repeat the row
+// above (runs of vertical mode 0 codes of every length, which the reader takes many at a time,
+// up to and past the end of the row above), rows whose changes move by up to four pixels (the
+// other vertical modes, pass and horizontal modes) after such runs, rows ending close to the
+// width or starting black, on widths from 1 pixel up.
+TEST(FaxCodec, RowsOfEveryShapeReadBack) {
+  std::mt19937 rng(23);
+  int pages = 0;
+  for (std::uint32_t width = 1; width <= 200; width += width < 40 ? 1 : 23) {
+    for (int kind = 0; kind < 12; ++kind) {
+      // Row 0: changes every `gap` pixels from `first` on (kind 0: none; later kinds random).
+      std::vector<Changes> rows(1);
+      const std::uint32_t gap = 1 + static_cast<std::uint32_t>(kind % 4);
+      for (std::uint32_t x = static_cast<std::uint32_t>(kind / 4) % 2; kind != 0 && x < width; x += gap) {
+        if (kind < 8 || rng() % 3 != 0) rows[0].push_back(x);
+      }
+      // Then: the same row (runs of vertical mode 0), the row moved, the same row again, a row
+      // with changes dropped and added, and the row above once more.
+      rows.push_back(rows[0]);
+      Changes moved;
+      for (const std::uint32_t c : rows[0]) {
+        const std::int64_t to = std::int64_t{c} + static_cast<int>(rng() % 9) - 4;
+        if (to >= 0 && to < width && (moved.empty() || to > moved.back())) moved.push_back(static_cast<std::uint32_t>(to));
+      }
+      rows.push_back(moved);
+      rows.push_back(moved);
+      Changes mixed;
+      for (std::uint32_t x = 0; x < width; ++x) {
+        const bool was = std::binary_search(moved.begin(), moved.end(), x);
+        if (was != (rng() % 16 == 0)) mixed.push_back(x);
+      }
+      rows.push_back(mixed);
+      rows.push_back(moved);
+      // Each row read as the last of a strip of the rows up to it.
+      for (std::size_t height = 1; height <= rows.size(); ++height) {
+        ScratchBytes coded;
+        BitWriter w(&coded);
+        Changes above;
+        for (std::size_t y = 0; y < height; ++y) {
+          code_2d_row(above, rows[y], width, &w);
+          above = rows[y];
+        }
+        w.finish();
+        const auto h = static_cast<std::uint32_t>(height);
+        G4Strip found;
+        ASSERT_TRUE(read_g4(coded.data(), coded.size(), width, h, &found))
+            << "width " << width << " kind " << kind << " rows " << height;
+        EXPECT_EQ(found.first_row, rows[0]) << "width " << width << " kind " << kind;
+        EXPECT_EQ(found.last_row, rows[height - 1]) << "width " << width << " kind " << kind << " rows " << height;
+        EXPECT_TRUE(read_g4(coded.data(), coded.size(), width, h));
+        ++pages;
+      }
+    }
+  }
+  EXPECT_GT(pages, 1000);
+}
+
+// A strip cut short anywhere is refused, unless what the cut takes away is only (part of) the
+// end-of-block code after the rows.
+TEST(FaxCodec, CutShortAnywhereIsRefusedUnlessOnlyTheEndGoes) {
+  for (const Page& p : pages()) {
+    SCOPED_TRACE(p.name);
+    const Raster& r = p.raster;
+    const Bytes g4 = libtiff_strips(r, COMPRESSION_CCITTFAX4, 0, r.height)[0];
+    G4Strip whole;
+    ASSERT_TRUE(read_g4(g4.data(), g4.size(), r.width, r.height, &whole));
+    for (std::size_t size = 0; size <= g4.size(); ++size) {
+      // A copy of just that size, so that nothing past it can be read.
+      const Bytes cut(g4.begin(), g4.begin() + static_cast<std::ptrdiff_t>(size));
+      EXPECT_EQ(read_g4(cut.data(), cut.size(), r.width, r.height), size * 8 >= whole.end) << size;
+    }
+  }
+}
+
 // Group 3 data in any layout comes out as the very bits libtiff's Group 4 coder writes for the
 // page (T.6 leaves a coder no choice), less its end-of-block code: 24 bits, which always leave
 // three whole bytes.
