@@ -102,13 +102,15 @@ void build_one_per_source(const Config& config, Reporter& reporter, platform::Pl
       waiting.reset();
       walk_reporter.hand_held_to(task->reporter);
       in_flight.push_back(task);
+      // The source at the head speaks for the run from the start: its output streams, and an
+      // interruption names its document.
+      if (in_flight.size() == 1) task->reporter.pass_through(converted);
       pool.post([task, &config, &os] { convert_source(config, os, *task); });
     }
     if (in_flight.empty()) break;
 
     const std::shared_ptr<SourceTask> head = std::move(in_flight.front());
     in_flight.pop_front();
-    head->reporter.pass_through(converted);
     {
       std::unique_lock<std::mutex> lock(head->mutex);
       head->finished.wait(lock, [&] { return head->done; });
@@ -121,6 +123,8 @@ void build_one_per_source(const Config& config, Reporter& reporter, platform::Pl
     }
     converted += head->converted;
     head->job.reset();
+    // The next source takes the head at once, before more are started.
+    if (!in_flight.empty()) in_flight.front()->reporter.pass_through(converted);
   }
   walk_reporter.pass_through(converted);
   if (converted == 0) {
