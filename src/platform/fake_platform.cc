@@ -25,7 +25,10 @@ bool FakePlatform::list_folder(const std::string& folder, std::vector<FolderEntr
 }
 
 bool FakePlatform::delete_file(const std::string& path) {
-  deleted.push_back(path);
+  {
+    const std::lock_guard<std::mutex> lock(records_);
+    deleted.push_back(path);
+  }
   if (fail_deletes) return false;
   return real_.delete_file(path);
 }
@@ -52,7 +55,10 @@ std::FILE* FakePlatform::create_temp_file(const std::string& dest_path, std::str
 }
 
 bool FakePlatform::flush_to_disk(std::FILE* file) {
-  finishing_calls.push_back("flush_to_disk");
+  {
+    const std::lock_guard<std::mutex> lock(records_);
+    finishing_calls.push_back("flush_to_disk");
+  }
   if (fail_flush_with != 0) {
     std::fflush(file);
     errno = fail_flush_with;
@@ -62,14 +68,20 @@ bool FakePlatform::flush_to_disk(std::FILE* file) {
 }
 
 bool FakePlatform::replace_file(const std::string& from, const std::string& to) {
-  finishing_calls.push_back("replace_file " + to);
+  {
+    const std::lock_guard<std::mutex> lock(records_);
+    finishing_calls.push_back("replace_file " + to);
+  }
   if (before_move) before_move(to);
   return real_.replace_file(from, to);
 }
 
 Platform::MoveOutcome FakePlatform::move_file_if_absent(const std::string& from,
                                                         const std::string& to) {
-  finishing_calls.push_back("move_file_if_absent " + to);
+  {
+    const std::lock_guard<std::mutex> lock(records_);
+    finishing_calls.push_back("move_file_if_absent " + to);
+  }
   if (before_move) before_move(to);
   return real_.move_file_if_absent(from, to);
 }

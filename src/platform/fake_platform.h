@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include "platform/platform.h"
@@ -55,6 +56,8 @@ class FakePlatform : public Platform {
 
  private:
   Platform& real_;
+  // The records above are kept by whichever worker thread makes the call.
+  std::mutex records_;
 };
 
 }  // namespace tessconv::platform
