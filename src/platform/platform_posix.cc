@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -44,7 +45,20 @@ void write_to_standard_error(std::string_view text) {
   }
 }
 
+// Steps that create or remove a temporary file together with its registration, under way on
+// any thread, and whether the process is being interrupted. Worker threads never take the
+// signal, so the handler (on the main thread) waits for their steps to end before it removes
+// what is registered, and no step starts once it runs.
+std::atomic<int> steps_under_way{0};
+std::atomic<bool> interrupting{false};
+
 extern "C" void remove_temp_files_and_reraise(int sig) {
+  interrupting.store(true);
+  // Each step is a few system calls; the wait is bounded all the same (about 2 s).
+  for (int i = 0; i < 20000 && steps_under_way.load() > 0; ++i) {
+    const timespec pause_for{0, 100000};
+    nanosleep(&pause_for, nullptr);
+  }
   const bool work_lost = temp_files.any();
   temp_files.remove_all([](const char* path) { unlink(path); });
   if (work_lost) write_to_standard_error(interruption_notice.text());
@@ -64,10 +78,18 @@ class InterruptsHeld {
     sigaddset(&held, SIGTERM);
     sigaddset(&held, SIGHUP);
     sigprocmask(SIG_BLOCK, &held, &previous_);
+    for (;;) {
+      steps_under_way.fetch_add(1);
+      if (!interrupting.load()) break;
+      // The process is ending: this thread waits for it rather than make a file nobody removes.
+      steps_under_way.fetch_sub(1);
+      for (;;) pause();
+    }
   }
   // Leaves errno alone: a failed call reports its reason through it after this has run.
   ~InterruptsHeld() {
     const int saved = errno;
+    steps_under_way.fetch_sub(1);  // before the signal can reach this thread's own handler
     sigprocmask(SIG_SETMASK, &previous_, nullptr);
     errno = saved;
   }
