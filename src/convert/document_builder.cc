@@ -41,9 +41,7 @@ struct SourceTask {
   const std::string dest;
   PageCopier copier;
   std::unique_ptr<DocumentJob> job;
-  bool opened = false;
-  int converted = 0;  // 1 once the source's pages are in
-  JobEnding ending = JobEnding::failed;
+  JobEnding ending = JobEnding::failed;  // finished: complete, waiting for its name
 
   std::mutex mutex;
   std::condition_variable finished;
@@ -55,9 +53,7 @@ void convert_source(const Config& config, platform::Platform& os, SourceTask& ta
   // Progress lines count the files converted before this one when the run reaches it.
   task.job = std::make_unique<DocumentJob>(config, task.reporter, os, task.copier, task.dest);
   if (task.job->open() == JobOpening::ready) {
-    task.opened = true;
     task.job->add_source(task.source);
-    task.converted = task.job->converted();
     task.ending = task.job->complete();
   }
   const std::lock_guard<std::mutex> lock(task.mutex);
@@ -117,11 +113,8 @@ void build_one_per_source(const Config& config, Reporter& reporter, platform::Pl
     }
     // A source counts once its pages are in, even should the document then fail to be written;
     // not when another process took the name first.
-    if (head->opened && head->ending == JobEnding::finished &&
-        head->job->commit() == JobEnding::name_taken) {
-      head->converted = 0;
-    }
-    converted += head->converted;
+    if (head->ending == JobEnding::finished) head->job->commit();
+    converted += head->job->converted();
     head->job.reset();
     // The next source takes the head at once, before more are started.
     if (!in_flight.empty()) in_flight.front()->reporter.pass_through(converted);
