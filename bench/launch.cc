@@ -1,8 +1,10 @@
-// Runs one command and reports its wall time and peak resident memory:
+// Runs one command and reports its wall time, CPU time and peak resident memory:
 //
 //     launch <report> <stdout file> <stderr file> <command> [arguments...]
 //
-// writes "<seconds> <peak RSS in KB> <exit status>" to <report>. The runner is a Python
+// writes "<seconds> <peak RSS in KB> <exit status> <user CPU seconds> <system CPU seconds>" to
+// <report>; the CPU times include those of the children the command waited for (the programs
+// xargs starts), and the peak is the largest of theirs and its own. The runner is a Python
 // process of 10 MB or more, and a child's peak resident set (what wait4 reports) starts at the
 // size of the process it was forked from: measured from Python, every program would seem to
 // need at least that much. Started from this small program instead, it is charged for little
@@ -67,6 +69,10 @@ int main(int argc, char** argv) {
     std::perror("launch: opening the report");
     return 2;
   }
-  std::fprintf(report, "%.9f %ld %d\n", seconds, usage.ru_maxrss, code);
+  const auto cpu_seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+  };
+  std::fprintf(report, "%.9f %ld %d %.6f %.6f\n", seconds, usage.ru_maxrss, code, cpu_seconds(usage.ru_utime),
+               cpu_seconds(usage.ru_stime));
   return std::fclose(report) == 0 ? 0 : 2;
 }

@@ -136,13 +136,14 @@ def ensure_pages(work, make_tiff, settings, regenerate):
 # Measuring
 
 class Run:
-    def __init__(self, seconds, rss_kb, code, message):
+    def __init__(self, seconds, rss_kb, code, message, cpu=None):
         self.seconds, self.rss_kb, self.code, self.message = seconds, rss_kb, code, message
+        self.cpu = cpu   # user + system seconds, the children it waited for included
 
 
 def timed(cmd, stdout_path, log_path, limits=None):
-    """Runs one command through the launch helper: wall seconds and the child's peak resident
-    set, both measured by the helper (see bench/launch.cc for why not from here). `limits`
+    """Runs one command through the launch helper: wall seconds, CPU seconds and the child's peak
+    resident set, all measured by the helper (see bench/launch.cc for why not from here). `limits`
     (seconds, bytes of address space) bounds a peer converter: past the time its process group is
     killed, and an allocation past the address space fails inside it rather than pushing the
     shared machine out of memory."""
@@ -175,15 +176,15 @@ def timed(cmd, stdout_path, log_path, limits=None):
     if launcher.returncode != 0:
         return Run(0.0, 0, 127, launcher.stderr.decode(errors="replace"))
     with open(report_path) as f:
-        seconds, rss_kb, code = f.read().split()
-    seconds, rss_kb, code = float(seconds), int(rss_kb), int(code)
+        seconds, rss_kb, code, user, system = f.read().split()
+    seconds, rss_kb, code, cpu = float(seconds), int(rss_kb), int(code), float(user) + float(system)
     # What the program said, for the error report (the copy's stdout is the data itself).
     message = ""
     for path in ([log_path] if stdout_path == log_path or cmd[0] == "cat" else [log_path, stdout_path]):
         with open(path, "rb") as f:
             f.seek(max(0, os.path.getsize(path) - 1500))
             message += f.read().decode(errors="replace")
-    return Run(seconds, rss_kb, code, message)
+    return Run(seconds, rss_kb, code, message, cpu)
 
 
 def pdf_page_count(path):
