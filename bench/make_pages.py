@@ -14,6 +14,9 @@ Layout of the work folder:
   classes/<c>/doc.tif          class c, the short document (20 pages; 50 for the fax class)
   classes/<c>-long/doc.tif     class c, the long document (the same pages repeated, 200 pages)
   manifest.json                what was made, with the sizes the runner needs
+  folders/<c>-<N>/NNNN.tif     with --folder c --files N: N one-page files, file i holding page
+                               i mod 20 of classes/<c>/doc.tif (its coded data copied as it is)
+  folders/<c>-<N>.json         what was made for that folder
 """
 
 import argparse
@@ -376,6 +379,60 @@ def write_class(work, make_tiff, letter, pages, long_pages, log):
     return result
 
 
+def write_folder(work, make_tiff, letter, files, log):
+    """A folder of `files` one-page files cycling through the pages of class `letter`'s short
+    document, each page's coded strips copied as they are; every file is read back and checked
+    (layout, coded data identical to its source page's, and the first round of pages decoded and
+    compared with the source's). Writes folders/<letter>-<files>.json last."""
+    source = os.path.join(work, "classes", letter, "doc.tif")
+    if not os.path.exists(source):
+        raise SystemExit("%s is missing: generate class %s first" % (source, letter))
+    folder = os.path.join(work, "folders", "%s-%d" % (letter, files))
+    stamp = folder + ".json"
+    if os.path.exists(stamp):
+        os.remove(stamp)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    subprocess.run([make_tiff, "--split-from", source, "--count", str(files), "--out-dir", folder], check=True)
+    with tifffile.TiffFile(source) as tif:
+        source_pages = [coded_data(tif, page) for page in tif.pages]
+    names = sorted(os.listdir(folder))
+    if len(names) != files:
+        raise SystemExit("%s: %d files, expected %d" % (folder, len(names), files))
+    total = 0
+    for index, name in enumerate(names):
+        path = os.path.join(folder, name)
+        check_layout(path, letter, 1)
+        with tifffile.TiffFile(path) as tif:
+            if coded_data(tif, tif.pages[0]) != source_pages[index % len(source_pages)]:
+                raise SystemExit("%s: coded data differs from page %d of %s"
+                                 % (path, index % len(source_pages) + 1, source))
+        total += os.path.getsize(path)
+    with Image.open(source) as whole:
+        for index in range(min(files, len(source_pages))):
+            whole.seek(index)
+            with Image.open(os.path.join(folder, names[index])) as one:
+                if not np.array_equal(np.asarray(one), np.asarray(whole)):
+                    raise SystemExit("%s does not decode to page %d of %s" % (names[index], index + 1, source))
+    info = {"letter": letter, "title": CLASSES[letter]["title"], "files": files, "bytes": total,
+            "source_bytes": os.path.getsize(source), "source_mtime_ns": os.stat(source).st_mtime_ns}
+    with open(stamp + ".tmp", "w") as f:
+        json.dump(info, f, indent=1)
+    os.replace(stamp + ".tmp", stamp)
+    log("  folder %s-%d: %d one-page files, %.1f MB" % (letter, files, files, total / 1e6))
+    return info
+
+
+def coded_data(tif, page):
+    """A page's coded strips, joined."""
+    handle = tif.filehandle
+    data = b""
+    for offset, count in zip(page.dataoffsets, page.databytecounts):
+        handle.seek(offset)
+        data += handle.read(count)
+    return data
+
+
 def check_layout(path, letter, expected_pages):
     """Reads a class file back and checks every page's layout; returns the sum of its coded bytes."""
     cls = CLASSES[letter]
@@ -441,7 +498,16 @@ def main():
     parser.add_argument("--classes", default="abcdefgh", help="class letters to make (default all)")
     parser.add_argument("--synthetic", action="store_true", help="synthetic pages only, no PDF rendering")
     parser.add_argument("--keep-pages", action="store_true", help="keep the PNM page images in pages/")
+    parser.add_argument("--folder", metavar="LETTER",
+                        help="only write the folder of one-page files of this class (its document must exist)")
+    parser.add_argument("--files", type=int, default=1000, help="files in that folder (default 1000)")
     args = parser.parse_args()
+
+    if args.folder is not None:
+        if args.folder not in CLASSES or args.files < 1:
+            parser.error("--folder needs a class letter and --files at least 1")
+        write_folder(args.work, args.make_tiff, args.folder, args.files, lambda text: print(text, flush=True))
+        return 0
 
     letters = [c for c in args.classes if c in CLASSES]
     if not letters or args.pages < 1 or args.fax_pages < 1 or args.long_pages < 1:

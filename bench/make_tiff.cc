@@ -6,11 +6,15 @@
 //
 //   make_tiff --copy-from FILE --count N --out FILE [--bigtiff]
 //
+//   make_tiff --split-from FILE --count N --out-dir DIR
+//
 // Pages are binary PNM files: P4 for bilevel layouts (1 = black, as in a MinIsWhite TIFF),
 // P5 for gray and palette layouts (for palette ones the bytes are colour indices and --palette
 // names 768 bytes of RGB entries), P6 for RGB layouts. The page list is written --repeat times
 // in order, so a long document repeats the same pages. --copy-from makes such a long document
 // faster: it cycles through the pages of a file already written, copying their coded strips.
+// --split-from cycles through them the same way into N one-page files, DIR/0000.tif onwards (as
+// many digits as N - 1 needs, at least four), for a folder of single-page scans.
 
 #include <tiffio.h>
 
@@ -189,72 +193,108 @@ void write_page(TIFF* tif, const Layout& layout, const Image& image, const std::
   if (!TIFFWriteDirectory(tif)) fail("writing the page directory failed");
 }
 
+// Writes the current page of `in` to `out` as page `page` of `count`, copying its coded strips
+// as they are.
+void copy_page(TIFF* in, TIFF* out, const std::string& source, uint32_t page, uint32_t count,
+               std::vector<unsigned char>& strip) {
+  uint32_t width = 0, height = 0, rows_per_strip = 0;
+  uint16_t bits = 0, samples = 0, compression = 0, photometric = 0, resolution_unit = RESUNIT_INCH;
+  float x_resolution = 0, y_resolution = 0;
+  TIFFGetField(in, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(in, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetField(in, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+  TIFFGetFieldDefaulted(in, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(in, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetField(in, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetField(in, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetField(in, TIFFTAG_XRESOLUTION, &x_resolution);
+  TIFFGetField(in, TIFFTAG_YRESOLUTION, &y_resolution);
+  TIFFGetFieldDefaulted(in, TIFFTAG_RESOLUTIONUNIT, &resolution_unit);
+
+  TIFFSetField(out, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+  TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(out, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(out, TIFFTAG_COMPRESSION, compression);
+  TIFFSetField(out, TIFFTAG_PHOTOMETRIC, photometric);
+  TIFFSetField(out, TIFFTAG_XRESOLUTION, x_resolution);
+  TIFFSetField(out, TIFFTAG_YRESOLUTION, y_resolution);
+  TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, resolution_unit);
+  TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, rows_per_strip);
+  TIFFSetField(out, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(page), static_cast<uint16_t>(count));
+  TIFFSetField(out, TIFFTAG_SOFTWARE, "tessconv benchmark page generator");
+  uint16_t predictor = 0;
+  if (TIFFGetField(in, TIFFTAG_PREDICTOR, &predictor)) TIFFSetField(out, TIFFTAG_PREDICTOR, predictor);
+  uint32_t g3_options = 0;
+  if (TIFFGetField(in, TIFFTAG_GROUP3OPTIONS, &g3_options)) TIFFSetField(out, TIFFTAG_GROUP3OPTIONS, g3_options);
+  uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+  if (TIFFGetField(in, TIFFTAG_COLORMAP, &red, &green, &blue)) TIFFSetField(out, TIFFTAG_COLORMAP, red, green, blue);
+  uint16_t sub_h = 0, sub_v = 0;
+  if (photometric == PHOTOMETRIC_YCBCR && TIFFGetField(in, TIFFTAG_YCBCRSUBSAMPLING, &sub_h, &sub_v)) {
+    TIFFSetField(out, TIFFTAG_YCBCRSUBSAMPLING, sub_h, sub_v);
+  }
+  float* reference = nullptr;
+  if (TIFFGetField(in, TIFFTAG_REFERENCEBLACKWHITE, &reference)) {
+    TIFFSetField(out, TIFFTAG_REFERENCEBLACKWHITE, reference);
+  }
+  uint32_t tables_size = 0;
+  void* tables = nullptr;
+  if (compression == COMPRESSION_JPEG && TIFFGetField(in, TIFFTAG_JPEGTABLES, &tables_size, &tables)) {
+    TIFFSetField(out, TIFFTAG_JPEGTABLES, tables_size, tables);
+  }
+
+  const uint32_t strips = TIFFNumberOfStrips(in);
+  for (uint32_t s = 0; s < strips; ++s) {
+    const tmsize_t size = TIFFRawStripSize(in, s);
+    if (size <= 0) fail("bad strip in " + source);
+    strip.resize(static_cast<size_t>(size));
+    if (TIFFReadRawStrip(in, s, strip.data(), size) != size || TIFFWriteRawStrip(out, s, strip.data(), size) != size) {
+      fail("copying strip " + std::to_string(s) + " failed");
+    }
+  }
+  if (!TIFFWriteDirectory(out)) fail("writing the page directory failed");
+}
+
+// Opens `source`, or fails.
+TIFF* open_source(const std::string& source) {
+  TIFF* in = TIFFOpen(source.c_str(), "r");
+  if (in == nullptr) fail("cannot open " + source);
+  return in;
+}
+
+// Moves `in` to the next page, back to the first after the last.
+void next_page(TIFF* in, const std::string& source) {
+  if (!TIFFReadDirectory(in) && !TIFFSetDirectory(in, 0)) fail("cannot reread " + source);
+}
+
 // Writes `count` pages by cycling through the pages of `source`, copying each page's coded strips
 // as they are: a long document made of the same pages without encoding them again.
 void copy_pages(TIFF* out, const std::string& source, uint32_t count) {
-  TIFF* in = TIFFOpen(source.c_str(), "r");
-  if (in == nullptr) fail("cannot open " + source);
+  TIFF* in = open_source(source);
   std::vector<unsigned char> strip;
   for (uint32_t page = 0; page < count; ++page) {
-    if (page > 0 && !TIFFReadDirectory(in) && !TIFFSetDirectory(in, 0)) fail("cannot reread " + source);
-    uint32_t width = 0, height = 0, rows_per_strip = 0;
-    uint16_t bits = 0, samples = 0, compression = 0, photometric = 0, resolution_unit = RESUNIT_INCH;
-    float x_resolution = 0, y_resolution = 0;
-    TIFFGetField(in, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(in, TIFFTAG_IMAGELENGTH, &height);
-    TIFFGetField(in, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
-    TIFFGetFieldDefaulted(in, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(in, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetField(in, TIFFTAG_COMPRESSION, &compression);
-    TIFFGetField(in, TIFFTAG_PHOTOMETRIC, &photometric);
-    TIFFGetField(in, TIFFTAG_XRESOLUTION, &x_resolution);
-    TIFFGetField(in, TIFFTAG_YRESOLUTION, &y_resolution);
-    TIFFGetFieldDefaulted(in, TIFFTAG_RESOLUTIONUNIT, &resolution_unit);
+    if (page > 0) next_page(in, source);
+    copy_page(in, out, source, page, count, strip);
+  }
+  TIFFClose(in);
+}
 
-    TIFFSetField(out, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(out, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, bits);
-    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(out, TIFFTAG_COMPRESSION, compression);
-    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, photometric);
-    TIFFSetField(out, TIFFTAG_XRESOLUTION, x_resolution);
-    TIFFSetField(out, TIFFTAG_YRESOLUTION, y_resolution);
-    TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, resolution_unit);
-    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, rows_per_strip);
-    TIFFSetField(out, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(page), static_cast<uint16_t>(count));
-    TIFFSetField(out, TIFFTAG_SOFTWARE, "tessconv benchmark page generator");
-    uint16_t predictor = 0;
-    if (TIFFGetField(in, TIFFTAG_PREDICTOR, &predictor)) TIFFSetField(out, TIFFTAG_PREDICTOR, predictor);
-    uint32_t g3_options = 0;
-    if (TIFFGetField(in, TIFFTAG_GROUP3OPTIONS, &g3_options)) TIFFSetField(out, TIFFTAG_GROUP3OPTIONS, g3_options);
-    uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-    if (TIFFGetField(in, TIFFTAG_COLORMAP, &red, &green, &blue)) TIFFSetField(out, TIFFTAG_COLORMAP, red, green, blue);
-    uint16_t sub_h = 0, sub_v = 0;
-    if (photometric == PHOTOMETRIC_YCBCR && TIFFGetField(in, TIFFTAG_YCBCRSUBSAMPLING, &sub_h, &sub_v)) {
-      TIFFSetField(out, TIFFTAG_YCBCRSUBSAMPLING, sub_h, sub_v);
-    }
-    float* reference = nullptr;
-    if (TIFFGetField(in, TIFFTAG_REFERENCEBLACKWHITE, &reference)) {
-      TIFFSetField(out, TIFFTAG_REFERENCEBLACKWHITE, reference);
-    }
-    uint32_t tables_size = 0;
-    void* tables = nullptr;
-    if (compression == COMPRESSION_JPEG && TIFFGetField(in, TIFFTAG_JPEGTABLES, &tables_size, &tables)) {
-      TIFFSetField(out, TIFFTAG_JPEGTABLES, tables_size, tables);
-    }
-
-    const uint32_t strips = TIFFNumberOfStrips(in);
-    for (uint32_t s = 0; s < strips; ++s) {
-      const tmsize_t size = TIFFRawStripSize(in, s);
-      if (size <= 0) fail("bad strip in " + source);
-      strip.resize(static_cast<size_t>(size));
-      if (TIFFReadRawStrip(in, s, strip.data(), size) != size || TIFFWriteRawStrip(out, s, strip.data(), size) != size) {
-        fail("copying strip " + std::to_string(s) + " failed");
-      }
-    }
-    if (!TIFFWriteDirectory(out)) fail("writing the page directory failed");
+// Writes `count` one-page files into `folder`, cycling through the pages of `source` as
+// copy_pages does.
+void split_pages(const std::string& source, uint32_t count, const std::string& folder) {
+  TIFF* in = open_source(source);
+  std::vector<unsigned char> strip;
+  const size_t digits = std::max<size_t>(4, std::to_string(count - 1).size());
+  for (uint32_t file = 0; file < count; ++file) {
+    if (file > 0) next_page(in, source);
+    const std::string number = std::to_string(file);
+    const std::string path = folder + "/" + std::string(digits - number.size(), '0') + number + ".tif";
+    TIFF* out = TIFFOpen(path.c_str(), "w");
+    if (out == nullptr) fail("cannot create " + path);
+    copy_page(in, out, source, 0, 1, strip);
+    TIFFClose(out);
   }
   TIFFClose(in);
 }
@@ -266,7 +306,7 @@ int main(int argc, char** argv) {
   int repeat = 1;
   int jpeg_quality = 80;
   bool bigtiff = false;
-  std::string copy_from;
+  std::string copy_from, split_from, out_dir;
   int copy_count = 0;
   std::vector<std::string> pages;
   for (int i = 1; i < argc; ++i) {
@@ -282,9 +322,18 @@ int main(int argc, char** argv) {
     else if (arg == "--jpeg-quality") jpeg_quality = std::atoi(value().c_str());
     else if (arg == "--bigtiff") bigtiff = true;
     else if (arg == "--copy-from") copy_from = value();
+    else if (arg == "--split-from") split_from = value();
+    else if (arg == "--out-dir") out_dir = value();
     else if (arg == "--count") copy_count = std::atoi(value().c_str());
     else if (!arg.empty() && arg[0] == '-') fail("unknown option " + arg);
     else pages.push_back(arg);
+  }
+  if (!split_from.empty()) {
+    if (out_dir.empty() || copy_count < 1 || !pages.empty()) {
+      fail("--split-from needs --out-dir, a --count of at least 1, and no page files");
+    }
+    split_pages(split_from, static_cast<uint32_t>(copy_count), out_dir);
+    return 0;
   }
   if (!copy_from.empty()) {
     if (out_path.empty() || copy_count < 1 || copy_count > 65535 || !pages.empty()) {
