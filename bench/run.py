@@ -57,6 +57,7 @@ PEERS = {
     "tiff2pdf": lambda tiff, pdf: ["tiff2pdf", "-z", "-o", pdf, tiff],
     "img2pdf": lambda tiff, pdf: ["img2pdf", tiff, "-o", pdf],
 }
+PEER_NAMES = {"tiff2pdf": "tiff2pdf -z", "img2pdf": "img2pdf"}
 OWN_TOOLS = ("copy", "floor", "tessconv")
 COPY_REPEATS = 3   # timed copies per round
 LAUNCH = None      # bench/launch.cc, built in main(): runs and measures every timed command
@@ -130,6 +131,28 @@ def ensure_pages(work, make_tiff, settings, regenerate):
         fail("generating the pages failed")
     with open(manifest_path) as f:
         return json.load(f)
+
+
+def ensure_folder(work, make_tiff, letter, files, regenerate):
+    """The folder of `files` one-page files of class `letter` (bench/make_pages.py --folder),
+    made again when it is missing or older than the class's document."""
+    stamp = os.path.join(work, "folders", "%s-%d.json" % (letter, files))
+    source = os.path.join(work, "classes", letter, "doc.tif")
+    info = None
+    if not regenerate and os.path.exists(stamp):
+        with open(stamp) as f:
+            info = json.load(f)
+        if info.get("source_mtime_ns") != os.stat(source).st_mtime_ns or info.get("files") != files:
+            info = None
+    if info is None:
+        log("== generating a folder of %d one-page files of class %s" % (files, letter))
+        if subprocess.run([PYTHON, os.path.join(HERE, "make_pages.py"), "--work", work, "--make-tiff", make_tiff,
+                           "--folder", letter, "--files", str(files)]).returncode != 0:
+            fail("generating the folder of class %s failed" % letter)
+        with open(stamp) as f:
+            info = json.load(f)
+    info["path"] = stamp[:-len(".json")]
+    return info
 
 
 # ---------------------------------------------------------------------------------------------
@@ -369,6 +392,279 @@ def peak_mb(runs):
 
 
 # ---------------------------------------------------------------------------------------------
+# Folders of one-page files
+
+FOLDER_LETTERS = "ad"   # classes whose pages make a folder of one-page files by default
+DEFAULT_TMPFS_DIR = "/dev/shm/tessconv-bench"
+FOLDER_SAMPLE = 20      # outputs of a folder run render-checked: one of each page of the class
+FOLDER_TARGETS = {
+    # All cores over one worker, and tessconv with all cores over tiff2pdf -z under xargs -P<cores>.
+    "a": dict(speed_up=1.7, x_tiff2pdf=0.2),
+}
+
+
+def file_system(path):
+    """The type of the file system holding `path` (the longest mount point above it)."""
+    path = os.path.realpath(path)
+    best, kind = "", "?"
+    with open("/proc/mounts") as f:
+        for line in f:
+            fields = line.split()
+            mount = fields[1].replace("\\040", " ")
+            if (path == mount or path.startswith(mount.rstrip("/") + "/")) and len(mount) >= len(best):
+                best, kind = mount, fields[2]
+    return kind
+
+
+def folder_ways(tessconv, peers, cores):
+    """How each program converts a folder of one-page files, as users run it: tessconv once over
+    the folder (with one worker and with one a core), the peers once per file, as many at a time
+    as there are cores (xargs -P), and cp -r of the folder as the reference. Each way is
+    (key, label, is_peer, command(in_dir, out_dir, names_file)); names_file holds the folder's
+    file names, each ended by a NUL byte."""
+    ways = [("copy", "cp -r of the folder", False, lambda i, o, n: ["cp", "-r", i, o])]
+    if tessconv:
+        ways += [("tessconv-1", "tessconv -workers 1", False,
+                  lambda i, o, n: [tessconv, "-sd", i, "-dd", o, "-bs", "0", "-workers", "1"]),
+                 ("tessconv-auto", "tessconv -workers auto (%d)" % cores, False,
+                  lambda i, o, n: [tessconv, "-sd", i, "-dd", o, "-bs", "0", "-workers", "auto"])]
+    for peer in peers:
+        # Each file {} of the folder converted into {}.pdf, as tessconv names its PDFs.
+        ways.append((peer, "%s, xargs -P%d" % (PEER_NAMES[peer], cores), True,
+                     lambda i, o, n, peer=peer: ["xargs", "-0", "-a", n, "-P", str(cores), "-I{}"]
+                     + PEERS[peer](i + "/{}", o + "/{}.pdf")))
+    return ways
+
+
+def scaling_ways(tessconv, cpus):
+    """tessconv over the folder with 1, 2, 4, ... of the CPUs this runner may use (and all of
+    them), pinned to them with taskset, with as many workers as CPUs."""
+    counts = sorted({k for k in (2 ** e for e in range(len(cpus).bit_length())) if k <= len(cpus)} | {len(cpus)})
+    ways = []
+    for k in counts:
+        cpu_list = ",".join(str(c) for c in cpus[:k])
+        ways.append(("cores-%d" % k, "taskset -c %s, -workers %d" % (cpu_list, k), False,
+                     lambda i, o, n, k=k, cpu_list=cpu_list: ["taskset", "-c", cpu_list, tessconv, "-sd", i,
+                                                             "-dd", o, "-bs", "0", "-workers", str(k)]))
+    return ways
+
+
+def folder_problem(key, run, names, out_dir, stderr_path):
+    """What is wrong with a folder run: its exit, a missing, empty or stray output, an output that
+    is not a PDF, or (tessconv) a word on standard error. None when nothing is."""
+    expected = {name if key == "copy" else name + ".pdf" for name in names}
+    present = set(os.listdir(out_dir)) if os.path.isdir(out_dir) else set()
+    done = sum(1 for name in expected & present if os.path.getsize(os.path.join(out_dir, name)) > 0)
+    if run.code == TIMED_OUT:
+        return "%s (%d of %d files done)" % (run.message, done, len(names))
+    if run.code != 0:
+        return "exit status %d\n%s" % (run.code, run.message.strip())
+    if done != len(expected):
+        missing = sorted(name for name in expected
+                         if name not in present or os.path.getsize(os.path.join(out_dir, name)) == 0)
+        return "%d of %d outputs missing or empty (first: %s)" % (len(missing), len(expected), missing[0])
+    stray = sorted(present - expected)
+    if stray:
+        return "%d files besides the outputs left in the folder (first: %s)" % (len(stray), stray[0])
+    if key != "copy":
+        for name in sorted(expected):
+            with open(os.path.join(out_dir, name), "rb") as f:
+                if f.read(5) != b"%PDF-":
+                    return "%s does not start with %%PDF-" % name
+    if key.startswith(("tessconv", "cores")):
+        with open(stderr_path, "rb") as f:
+            said = f.read().decode(errors="replace").strip()
+        if said:
+            return "standard error: " + said[:500]
+    return None
+
+
+def check_folder_sample(key, names, out_dir, render_dir):
+    """Renders the first outputs (one of each page of the class) as render_check does, and
+    (tessconv) reads their page count with qpdf. Returns (None or why not, the renders)."""
+    renders = []
+    for name in names[:FOLDER_SAMPLE]:
+        pdf = os.path.join(out_dir, name + ".pdf")
+        verdict, pages = render_check(pdf, 1, render_dir)
+        if verdict:
+            return "%s: %s" % (name + ".pdf", verdict), None
+        renders += pages
+        if key.startswith("tessconv"):
+            try:
+                count = pdf_page_count(pdf)
+            except Exception as e:  # any parser failure is a damaged file
+                return "%s does not parse as a PDF: %s" % (name + ".pdf", e), None
+            if count is not None and count != 1:
+                return "%s has %d pages, expected 1" % (name + ".pdf", count), None
+    return None, renders
+
+
+def measure_folder(name, ways, in_dir, out_root, rounds, warmup, peer_rounds, peer_limits, keep):
+    """Runs each way over the folder in rounds, one after the other, the peers only in the first
+    `peer_rounds` timed rounds. Before every run the previous outputs are removed and everything
+    is flushed to the disk (sync), so that no run pays for another's writes. Each way's outputs
+    are checked after every run and render-checked after its first. Returns per-way lists of Runs,
+    total output sizes, problems, render verdicts and renders."""
+    names = sorted(f for f in os.listdir(in_dir) if f.endswith(".tif"))
+    shutil.rmtree(out_root, ignore_errors=True)
+    os.makedirs(out_root)
+    names_file = os.path.join(out_root, "names")
+    with open(names_file, "wb") as f:
+        f.write(b"".join(n.encode() + b"\0" for n in names))
+    # Reads the inputs once so that every timed run finds them in the page cache.
+    subprocess.run(["xargs", "-0", "-a", names_file, "cat"], cwd=in_dir, stdout=subprocess.DEVNULL, check=True)
+    runs = {key: [] for key, _, _, _ in ways}
+    problems, sizes, verdicts, renders = {}, {}, {}, {}
+    for round_number in range(warmup + rounds):
+        for key, label, is_peer, command in ways:
+            if key in problems or (is_peer and not warmup <= round_number < warmup + peer_rounds):
+                continue
+            out_dir = os.path.join(out_root, key)
+            shutil.rmtree(out_dir, ignore_errors=True)
+            if key != "copy":
+                os.makedirs(out_dir)   # cp -r makes its own
+            os.sync()
+            stderr_path = os.path.join(out_root, key + ".stderr")
+            run = timed(command(in_dir, out_dir, names_file), os.path.join(out_root, key + ".stdout"), stderr_path,
+                        peer_limits if is_peer else None)
+            problem = folder_problem(key, run, names, out_dir, stderr_path)
+            if problem is None and key not in sizes:
+                sizes[key] = sum(os.path.getsize(os.path.join(out_dir, f)) for f in os.listdir(out_dir))
+                if key != "copy":
+                    verdicts[key], renders[key] = check_folder_sample(key, names, out_dir,
+                                                                      os.path.join(out_root, "render"))
+                    if verdicts[key]:
+                        log("   %s %s output on %s is not valid: %s" % ("..", label, name, verdicts[key]))
+                        if not is_peer:
+                            problem = "not valid: " + verdicts[key]
+            if problem is not None:
+                problems[key] = problem
+                log("   %s %s failed on %s: %s" % (".." if is_peer else "!!", label, name,
+                                                   problem.replace("\n", "\n      ")))
+            elif round_number >= warmup:
+                runs[key].append(run)
+            if not keep:
+                shutil.rmtree(out_dir, ignore_errors=True)
+    return dict(runs=runs, sizes=sizes, problems=problems, verdicts=verdicts, renders=renders,
+                peer_timeout=peer_limits[0] if peer_limits else None)
+
+
+def median_cpu(runs):
+    return statistics.median(r.cpu for r in runs) if runs else None
+
+
+def folder_rows(letter, info, location, ways, measured):
+    """One row per way: its medians, peak, size and standing."""
+    rows = []
+    copy = median_seconds(measured["runs"].get("copy", []))
+    for key, label, is_peer, _ in ways:
+        runs = measured["runs"][key]
+        problem = measured["problems"].get(key)
+        verdict = measured["verdicts"].get(key)
+        limit = None
+        if problem is not None and problem.startswith(TIMED_OUT_TEXT.split("%")[0]):
+            status = "TIMED OUT: " + problem
+            limit = measured["peer_timeout"]
+        elif problem is not None:
+            status = "FAILED: " + problem.strip().splitlines()[0][:160]
+        elif verdict:
+            status = "INVALID: " + verdict
+        elif not runs:
+            status = "not run"
+        else:
+            status = "ok"
+        seconds = median_seconds(runs)
+        size = measured["sizes"].get(key)
+        difference = None
+        if is_peer and "tessconv-1" in measured["renders"]:
+            difference = render_difference(measured["renders"].get(key), measured["renders"]["tessconv-1"])
+        rows.append(dict(letter=letter, location=location, key=key, label=label, seconds=seconds, limit=limit,
+                         cpu=median_cpu(runs), rss=peak_mb(runs), x_copy=ratio(seconds, copy),
+                         out_in=ratio(size, info["bytes"]) if key != "copy" else None, status=status,
+                         difference=difference, runs=len(runs)))
+    return rows
+
+
+def wall_time(row, pattern):
+    """A row's median wall time, or the limit a peer was stopped at as a lower bound."""
+    return ">" + pattern % row["limit"] if row["limit"] else fmt(row["seconds"], pattern)
+
+
+def report_folders(rows, files, cores):
+    log()
+    log("== folders of %d one-page files: median wall and CPU (user + sys) seconds, peak RSS of a process" % files)
+    log("%-6s %-8s %-32s %9s %9s %8s %8s %7s %5s  %s" % ("folder", "outputs", "run", "wall s", "CPU s", "RSS MB",
+                                                      "x copy", "out/in", "runs", "status"))
+    for r in rows:
+        log("%-6s %-8s %-32s %9s %9s %8s %8s %7s %5d  %s" % (
+            r["letter"], r["location"], r["label"], wall_time(r, "%.3f"), fmt(r["cpu"], "%.3f"),
+            fmt(r["rss"], "%.1f"), fmt(r["x_copy"], "%.1fx"), fmt(r["out_in"], "%.3f"), r["runs"], r["status"]))
+    differences = [r for r in rows if r["difference"] is not None]
+    if differences:
+        log()
+        log("== largest mean gray difference of a sampled page from tessconv's render (%d dpi, levels of 255)"
+            % RENDER_DPI)
+        for r in differences:
+            log("  %s %-32s %.2f" % (r["letter"], r["label"], r["difference"]))
+    log()
+    log("== folder targets")
+    by = {(r["letter"], r["location"], r["key"]): r for r in rows}
+    for letter in sorted({r["letter"] for r in rows}):
+        for location in dict.fromkeys(r["location"] for r in rows if r["letter"] == letter):
+            one, auto = by.get((letter, location, "tessconv-1")), by.get((letter, location, "tessconv-auto"))
+            if not one or not auto:
+                continue
+            log("folder %s, outputs on %s" % (letter, location))
+            goals = FOLDER_TARGETS.get(letter, {})
+            if "speed_up" in goals and cores >= 2:
+                log(check("1 worker / %d workers, time" % cores, ratio(one["seconds"], auto["seconds"]),
+                          goals["speed_up"], at_least=True))
+            peer = by.get((letter, location, "tiff2pdf"))
+            if "x_tiff2pdf" in goals and peer and peer["status"] == "ok":
+                log(check("%d workers / tiff2pdf xargs, time" % cores, ratio(auto["seconds"], peer["seconds"]),
+                          goals["x_tiff2pdf"]))
+            log(check("%d workers / 1 worker, peak RSS" % cores, ratio(auto["rss"], one["rss"]), cores))
+    log()
+    log("== the same as a Markdown table")
+    log("| folder | outputs on | run | wall time | CPU (user + sys) | peak RSS | output / input |")
+    log("|---|---|---|---|---|---|---|")
+    for r in rows:
+        note = "" if r["status"] == "ok" else " (%s)" % r["status"].split(":")[0].lower()
+        if r["limit"]:
+            note = " (stopped, %s)" % r["status"].rsplit("(", 1)[-1].rstrip(")")
+        log("| %s | %s | %s | %s%s | %s | %s | %s |" % (
+            r["letter"], r["location"], r["label"], wall_time(r, "%.2f s"), note, fmt(r["cpu"], "%.2f s"),
+            fmt(r["rss"], "%.1f MB"), fmt(r["out_in"], "%.3f")))
+
+
+def report_scaling(rows, files):
+    log()
+    log("== scaling: tessconv over a folder of %d one-page files pinned to 1, 2, 4, ... CPUs (taskset), "
+        "as many workers" % files)
+    log("   speed-up = wall time on 1 CPU over wall time on k; per CPU = speed-up / k; RSS x = peak over 1 CPU's")
+    log("%-6s %-8s %5s %9s %9s %9s %8s %8s %7s  %s" % ("folder", "outputs", "CPUs", "wall s", "CPU s", "speed-up",
+                                                    "per CPU", "RSS MB", "RSS x", "status"))
+    table = []
+    for r in rows:
+        first = next(x for x in rows if x["letter"] == r["letter"] and x["location"] == r["location"])
+        k = int(r["key"].split("-")[1])
+        speed_up = ratio(first["seconds"], r["seconds"])
+        table.append((r, k, speed_up, ratio(speed_up, k), ratio(r["rss"], first["rss"])))
+        log("%-6s %-8s %5d %9s %9s %9s %8s %8s %7s  %s" % (
+            r["letter"], r["location"], k, fmt(r["seconds"], "%.3f"), fmt(r["cpu"], "%.3f"),
+            fmt(speed_up, "%.2fx"), fmt(ratio(speed_up, k), "%.2f"), fmt(r["rss"], "%.1f"),
+            fmt(ratio(r["rss"], first["rss"]), "%.2f"), r["status"]))
+    log()
+    log("== the same as a Markdown table")
+    log("| folder | outputs on | CPUs (workers) | wall time | CPU (user + sys) | speed-up | peak RSS |")
+    log("|---|---|---|---|---|---|---|")
+    for r, k, speed_up, _, _ in table:
+        log("| %s | %s | %d | %s | %s | %s | %s |" % (r["letter"], r["location"], k, fmt(r["seconds"], "%.2f s"),
+                                                       fmt(r["cpu"], "%.2f s"), fmt(speed_up, "%.2fx"),
+                                                       fmt(r["rss"], "%.1f MB")))
+
+
+# ---------------------------------------------------------------------------------------------
 # Reporting
 
 def fmt(value, pattern):
@@ -379,12 +675,12 @@ def ratio(a, b):
     return a / b if a is not None and b else None
 
 
-def check(label, value, limit, strict_below=False):
+def check(label, value, limit, strict_below=False, at_least=False):
     if value is None:
         return "  %-34s %10s   n/a" % (label, "-")
-    ok = value < limit if strict_below else value <= limit
-    return "  %-34s %10.4f   %s %-8g %s" % (label, value, "<" if strict_below else "<=", limit,
-                                               "ok" if ok else "MISSED")
+    ok = value >= limit if at_least else value < limit if strict_below else value <= limit
+    sign = ">=" if at_least else "<" if strict_below else "<="
+    return "  %-34s %10.4f   %s %-8g %s" % (label, value, sign, limit, "ok" if ok else "MISSED")
 
 
 def main():
@@ -416,22 +712,51 @@ def main():
                         help="the same for a long document (default 20)")
     parser.add_argument("--peer-memory", type=float, default=8,
                         help="GB of address space a peer may take before its allocations fail (default 8)")
+    parser.add_argument("--folders", default=FOLDER_LETTERS,
+                        help="classes whose pages also make a folder of one-page files to convert, as users "
+                             "convert a folder (default %(default)s; '' for none)")
+    parser.add_argument("--folder-files", type=int,
+                        help="files in each folder (default 1000; 10 with --quick)")
+    parser.add_argument("--folder-runs", type=int, default=3,
+                        help="timed rounds over each folder (default 3; the peers run in the first only)")
+    parser.add_argument("--folder-peer-timeout", type=float, default=300,
+                        help="seconds after which a peer's run over a folder is stopped (default 300)")
+    parser.add_argument("--out-dir",
+                        help="where the folder runs write their outputs (default bench/work/runs, on the disk)")
+    parser.add_argument("--tmpfs-dir", default=DEFAULT_TMPFS_DIR,
+                        help="where tessconv's folder runs are repeated, on a tmpfs (default %(default)s when "
+                             "/dev/shm is one; '' for none)")
+    parser.add_argument("--scaling", action="store_true",
+                        help="also run tessconv over each folder pinned to 1, 2, 4, ... of the CPUs (taskset), "
+                             "with as many workers")
     parser.add_argument("--chart", default=os.path.join(HERE, "peers.png"),
                         help="where to draw the chart of tessconv against the peers (default bench/peers.png; "
                              "'' for none)")
     args = parser.parse_args()
 
     classes = "".join(c for c in args.classes if c in TARGETS)
-    if not classes:
-        fail("no known class in --classes %r" % args.classes)
+    folders = "".join(c for c in args.folders if c in TARGETS)
+    if not classes and not folders:
+        fail("no known class in --classes %r or --folders %r" % (args.classes, args.folders))
+    made = "".join(sorted(set(classes + folders)))   # a folder is made of its class's pages
     if args.quick:
         work = os.path.join(HERE, "work", "quick")
-        settings = dict(pages=3, long_pages=6, fax_pages=3, synthetic=args.synthetic, classes=classes)
+        settings = dict(pages=3, long_pages=6, fax_pages=3, synthetic=args.synthetic, classes=made)
         rounds, warmup = args.runs or 1, 0
+        folder_files, folder_rounds, folder_warmup = args.folder_files or 10, 1, 0
     else:
         work = os.path.join(HERE, "work")
-        settings = dict(pages=20, long_pages=200, fax_pages=50, synthetic=args.synthetic, classes=classes)
+        settings = dict(pages=20, long_pages=200, fax_pages=50, synthetic=args.synthetic, classes=made)
         rounds, warmup = args.runs or 5, 1
+        folder_files, folder_rounds, folder_warmup = args.folder_files or 1000, args.folder_runs, 1
+    if folder_files < 1 or folder_rounds < 1:
+        fail("--folder-files and --folder-runs must be at least 1")
+    out_base = os.path.abspath(args.out_dir) if args.out_dir else os.path.join(work, "runs")
+    tmpfs_base = args.tmpfs_dir
+    if tmpfs_base == DEFAULT_TMPFS_DIR and file_system("/dev/shm") != "tmpfs":
+        tmpfs_base = ""
+    if tmpfs_base and file_system(os.path.dirname(os.path.abspath(tmpfs_base))) != "tmpfs":
+        fail("--tmpfs-dir %s is not on a tmpfs" % tmpfs_base)
     peer_rounds = min(rounds, 1 if args.peer_runs is None else args.peer_runs)
     peer_limits = (args.peer_timeout, int(args.peer_memory * 2**30))
     long_peer_limits = (args.long_peer_timeout, int(args.peer_memory * 2**30))
@@ -460,12 +785,21 @@ def main():
     cpu = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo") if line.startswith("model name")),
                platform.processor())
     synthetic = sum(1 for c in manifest["content"] if c.startswith("synthetic"))
-    log("== tessconv %s on %s (%d cores), %d timed runs (+%d warm-up) per short document, %d per long"
-        % (commit or "?", cpu, os.cpu_count(), rounds, warmup, args.long_runs))
-    if peers:
+    log("== tessconv %s on %s (%d cores)" % (commit or "?", cpu, os.cpu_count()))
+    if classes:
+        log("   documents %s: %d timed runs (+%d warm-up) per short document, %d per long"
+            % (", ".join(classes), rounds, warmup, args.long_runs))
+    if peers and classes:
         log("   peers: %s, in the first %d timed rounds of a short document and %d of a long one"
             % (", ".join(peers), peer_rounds, min(args.long_runs, args.long_peer_runs)))
     log("   content: %d rendered PDF pages, %d synthetic pages" % (len(manifest["content"]) - synthetic, synthetic))
+    cpus = sorted(os.sched_getaffinity(0))
+    if folders:
+        log("   folders %s of %d one-page files: %d timed runs (+%d warm-up), the peers in the first; outputs in "
+            "%s (%s)%s; %d CPUs to run on"
+            % (", ".join(folders), folder_files, folder_rounds, folder_warmup, out_base,
+               file_system(out_base if os.path.exists(out_base) else os.path.dirname(out_base)),
+               ", tessconv's again in %s (tmpfs)" % tmpfs_base if tmpfs_base else "", len(cpus)))
 
     start_up = start_up_ms(tessconv, os.path.join(work, "runs"))
     log("   process start-up (median of 15): tessconv %s ms, cat %s ms"
@@ -503,11 +837,51 @@ def main():
                 shutil.rmtree(out_dir, ignore_errors=True)
         results[letter] = result
 
-    report(results, classes)
-    if peers:
-        report_peers(results, classes, peers)
-        if args.chart:
-            draw_chart(results, classes, peers, args.chart, commit)
+    if classes:
+        report(results, classes)
+        if peers:
+            report_peers(results, classes, peers)
+            if args.chart:
+                draw_chart(results, classes, peers, args.chart, commit)
+
+    # Folders of one-page files: the peers once per file under xargs, tessconv once a folder.
+    rows, scaling = [], []
+    disk_type = file_system(out_base if os.path.exists(out_base) else os.path.dirname(out_base))
+    locations = [(disk_type, out_base)] + ([("tmpfs", os.path.abspath(tmpfs_base))] if tmpfs_base else [])
+    make_tiff = build_helper("make_tiff") if folders else None
+    for letter in folders:
+        info = ensure_folder(work, make_tiff, letter, folder_files, args.regenerate)
+        in_dir = info["path"]
+        log("-- folder %s: %d one-page files of class %s (%s), %.1f MB"
+            % (letter, folder_files, letter, info["title"], info["bytes"] / 1e6))
+        for index, (location, base) in enumerate(locations):
+            # The peers and the copy on the first (the disk) only: they do not force their files
+            # to the disk, so a tmpfs changes little for them.
+            ways = folder_ways(tessconv, peers if index == 0 else [], len(cpus))
+            out_root = os.path.join(base, "folders", letter)
+            measured = measure_folder("folder " + letter, ways, in_dir, out_root, folder_rounds, folder_warmup,
+                                      1, (args.folder_peer_timeout, int(args.peer_memory * 2**30)), args.keep)
+            new_rows = folder_rows(letter, info, location, ways, measured)
+            rows += new_rows
+            failed = failed or tessconv is None or any(
+                key in measured["problems"] for key, _, is_peer, _ in ways if not is_peer)
+            log("   outputs on %s: %s" % (location, ", ".join(
+                "%s %s s" % (r["label"], fmt(r["seconds"], "%.3f")) for r in new_rows)))
+            if args.scaling and tessconv:
+                ways = scaling_ways(tessconv, cpus)
+                measured = measure_folder("folder " + letter, ways, in_dir, out_root + "-scaling", folder_rounds,
+                                          folder_warmup, 0, None, args.keep)
+                scaling += folder_rows(letter, info, location, ways, measured)
+                failed = failed or bool(measured["problems"])
+            if not args.keep:
+                shutil.rmtree(out_root, ignore_errors=True)
+                shutil.rmtree(out_root + "-scaling", ignore_errors=True)
+    if tmpfs_base and not args.keep:
+        shutil.rmtree(tmpfs_base, ignore_errors=True)
+    if rows:
+        report_folders(rows, folder_files, len(cpus))
+    if scaling:
+        report_scaling(scaling, folder_files)
     return 1 if failed else 0
 
 
