@@ -785,7 +785,8 @@ def main():
     cpu = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo") if line.startswith("model name")),
                platform.processor())
     synthetic = sum(1 for c in manifest["content"] if c.startswith("synthetic"))
-    log("== tessconv %s on %s (%d cores)" % (commit or "?", cpu, os.cpu_count()))
+    log("== tessconv %s on %s (%d cores), load average %.2f %.2f %.2f"
+        % ((commit or "?", cpu, os.cpu_count()) + os.getloadavg()))
     if classes:
         log("   documents %s: %d timed runs (+%d warm-up) per short document, %d per long"
             % (", ".join(classes), rounds, warmup, args.long_runs))
@@ -865,8 +866,8 @@ def main():
             rows += new_rows
             failed = failed or tessconv is None or any(
                 key in measured["problems"] for key, _, is_peer, _ in ways if not is_peer)
-            log("   outputs on %s: %s" % (location, ", ".join(
-                "%s %s s" % (r["label"], fmt(r["seconds"], "%.3f")) for r in new_rows)))
+            log("   outputs on %s: %s; load average now %.2f" % (location, ", ".join(
+                "%s %s s" % (r["label"], fmt(r["seconds"], "%.3f")) for r in new_rows), os.getloadavg()[0]))
             if args.scaling and tessconv:
                 ways = scaling_ways(tessconv, cpus)
                 measured = measure_folder("folder " + letter, ways, in_dir, out_root + "-scaling", folder_rounds,
