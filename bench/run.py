@@ -625,16 +625,34 @@ def report_folders(rows, files, cores):
                           goals["x_tiff2pdf"]))
             log(check("%d workers / 1 worker, peak RSS" % cores, ratio(auto["rss"], one["rss"]), cores))
     log()
-    log("== the same as a Markdown table")
-    log("| folder | outputs on | run | wall time | CPU (user + sys) | peak RSS | output / input |")
-    log("|---|---|---|---|---|---|---|")
+    log("== the same as a Markdown table (README's \"Folders of one-page files\")")
+    locations = list(dict.fromkeys(r["location"] for r in rows))
+    log("| folder | run | " + " | ".join("wall, %s | CPU, %s" % (l, l) for l in locations) + " | peak memory |")
+    log("|---|---|" + "---|---|" * len(locations) + "---|")
+    by_way = {}
     for r in rows:
-        note = "" if r["status"] == "ok" else " (%s)" % r["status"].split(":")[0].lower()
-        if r["limit"]:
-            note = " (stopped, %s)" % r["status"].rsplit("(", 1)[-1].rstrip(")")
-        log("| %s | %s | %s | %s%s | %s | %s | %s |" % (
-            r["letter"], r["location"], r["label"], wall_time(r, "%.2f s"), note, fmt(r["cpu"], "%.2f s"),
-            fmt(r["rss"], "%.1f MB"), fmt(r["out_in"], "%.3f")))
+        by_way.setdefault((r["letter"], r["key"]), {})[r["location"]] = r
+    for (letter, key), at in by_way.items():
+        label = next(iter(at.values()))["label"]
+        label = {"copy": "`cp -r` of the folder", "tessconv-1": "tessconv `-workers 1`"}.get(
+            key, label.replace("-workers auto", "`-workers auto`").replace("xargs -P", "`xargs -P") + (
+                "`" if "xargs" in label else ""))
+        cells = []
+        for location in locations:
+            r = at.get(location)
+            if r is None:
+                cells += ["", ""]
+                continue
+            wall = wall_time(r, "%.2f s")
+            if r["limit"]:
+                wall = "> %s (%s)" % (wall[1:], r["status"].rsplit("(", 1)[-1].rstrip(")").replace(" of %d" % files, ""))
+            elif r["status"].startswith("INVALID"):
+                wall += ", blank pages" if "blank" in r["status"] else ", not valid"
+            elif r["status"] != "ok":
+                wall = r["status"].split(":")[0].lower()
+            cells += [wall, fmt(r["cpu"], "%.2f s") if r["cpu"] is not None else ""]
+        peaks = [r["rss"] for r in at.values() if r["rss"] is not None]
+        log("| %s | %s | %s | %s |" % (letter, label, " | ".join(cells), "%.1f MB" % max(peaks) if peaks else ""))
 
 
 def report_scaling(rows, files):
@@ -656,12 +674,18 @@ def report_scaling(rows, files):
             fmt(ratio(r["rss"], first["rss"]), "%.2f"), r["status"]))
     log()
     log("== the same as a Markdown table")
-    log("| folder | outputs on | CPUs (workers) | wall time | CPU (user + sys) | speed-up | peak RSS |")
-    log("|---|---|---|---|---|---|---|")
+    locations = list(dict.fromkeys(r["location"] for r in rows))
+    log("| folder | CPUs, workers | " + " | ".join("wall, %s | speed-up" % l for l in locations) + " |")
+    log("|---|---|" + "---|---|" * len(locations))
+    by_count = {}
     for r, k, speed_up, _, _ in table:
-        log("| %s | %s | %d | %s | %s | %s | %s |" % (r["letter"], r["location"], k, fmt(r["seconds"], "%.2f s"),
-                                                       fmt(r["cpu"], "%.2f s"), fmt(speed_up, "%.2fx"),
-                                                       fmt(r["rss"], "%.1f MB")))
+        by_count.setdefault((r["letter"], k), {})[r["location"]] = (r, speed_up)
+    for (letter, k), at in by_count.items():
+        cells = []
+        for location in locations:
+            r, speed_up = at.get(location, (None, None))
+            cells += [fmt(r["seconds"], "%.2f s") if r else "", fmt(speed_up, "%.2fx") if k > 1 else ""]
+        log("| %s | %d | %s |" % (letter, k, " | ".join(cells)))
 
 
 # ---------------------------------------------------------------------------------------------
