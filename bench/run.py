@@ -533,10 +533,10 @@ def measure_folder(name, ways, in_dir, out_root, rounds, warmup, peer_rounds, pe
                 if key != "copy":
                     verdicts[key], renders[key] = check_folder_sample(key, names, out_dir,
                                                                       os.path.join(out_root, "render"))
-                    if verdicts[key]:
-                        log("   %s %s output on %s is not valid: %s" % ("..", label, name, verdicts[key]))
-                        if not is_peer:
-                            problem = "not valid: " + verdicts[key]
+                    if verdicts[key] and is_peer:
+                        log("   .. %s output on %s is not valid: %s" % (label, name, verdicts[key]))
+                    elif verdicts[key]:
+                        problem = "not valid: " + verdicts[key]
             if problem is not None:
                 problems[key] = problem
                 log("   %s %s failed on %s: %s" % (".." if is_peer else "!!", label, name,
