@@ -20,6 +20,11 @@ namespace tessconv::pdfw {
 
 namespace {
 
+struct OutlineEntry {
+  std::string title;
+  int page_index = 0;
+};
+
 struct OpenPage {
   double width = 0;
   double height = 0;
@@ -58,6 +63,7 @@ struct Document::State {
   int pages_object = 0;
   std::vector<int> page_objects;  // the /Kids, in page order
   std::optional<OpenPage> page;
+  std::vector<OutlineEntry> outline;
 
   void require_open(const char* call) const {
     if (finished) throw PdfError(kPdfErrSequence, std::string(call) + " after the document was finished");
@@ -73,6 +79,8 @@ struct Document::State {
 
   void write_info(int number);
   void write_page();
+  // The outline's objects; the number of its root object, 0 when there is no entry.
+  int write_outline();
   void write_closing_objects();
 };
 
@@ -84,6 +92,31 @@ std::string new_file_id() {
   std::string id(16, '\0');
   platform::fill_random(id.data(), id.size());
   return id;
+}
+
+struct UtcTime {
+  int year, month, day, hour, minute, second;
+};
+
+// The UTC calendar date and time `seconds` after 1970-01-01 00:00:00 (not negative), by the
+// proleptic Gregorian calendar, without the C library's shared state.
+UtcTime utc_time(std::int64_t seconds) {
+  const std::int64_t days = seconds / 86400;
+  const int in_day = static_cast<int>(seconds % 86400);
+  // Days since 0000-03-01, counted in 400-year eras of 146097 days.
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = z / 146097;
+  const std::int64_t day_of_era = z - era * 146097;
+  const std::int64_t year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const std::int64_t day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const std::int64_t month_from_march = (5 * day_of_year + 2) / 153;
+  const int day = static_cast<int>(day_of_year - (153 * month_from_march + 2) / 5 + 1);
+  const int month = static_cast<int>(month_from_march < 10 ? month_from_march + 3
+                                                           : month_from_march - 9);
+  const int year = static_cast<int>(year_of_era + era * 400 + (month <= 2 ? 1 : 0));
+  return {year, month, day, in_day / 3600, in_day / 60 % 60, in_day % 60};
 }
 
 }  // namespace
@@ -105,9 +138,18 @@ void Document::State::write_info(int number) {
     if (!text->empty()) entry(key, pdf_text_string(*text));
   }
   entry("Producer", "tessconv");
+  char date[40];
+  if (settings.fixed_time) {
+    const UtcTime t = utc_time(*settings.fixed_time);
+    std::snprintf(date, sizeof date, "D:%04d%02d%02d%02d%02d%02dZ", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+    entry("CreationDate", date);
+    body.append(" >>");
+    objects.write_object(number, body);
+    return;
+  }
   const platform::LocalTime t = platform.local_time();
   // With the local time's offset from UTC: readers take a date without one as UTC.
-  char date[40];
   const int offset = t.utc_offset_minutes;
   if (offset == 0) {
     std::snprintf(date, sizeof date, "D:%04d%02d%02d%02d%02d%02dZ", t.year, t.month, t.day,
@@ -160,7 +202,31 @@ void Document::State::write_page() {
   page.reset();
 }
 
+int Document::State::write_outline() {
+  if (outline.empty()) return 0;
+  const int root = objects.reserve();
+  std::vector<int> items(outline.size());
+  for (int& item : items) item = objects.reserve();
+  for (std::size_t i = 0; i < outline.size(); ++i) {
+    std::string body = "<< /Title ";
+    objects.append_string(&body, items[i], pdf_text_string(outline[i].title));
+    body.append(" /Parent " + std::to_string(root) + " 0 R");
+    if (i > 0) body.append(" /Prev " + std::to_string(items[i - 1]) + " 0 R");
+    if (i + 1 < items.size()) body.append(" /Next " + std::to_string(items[i + 1]) + " 0 R");
+    // The top of the page, at the zoom the reader has.
+    body.append(" /Dest [" +
+                std::to_string(page_objects.at(static_cast<std::size_t>(outline[i].page_index))) +
+                " 0 R /XYZ null null null] >>");
+    objects.write_object(items[i], body);
+  }
+  objects.write_object(root, "<< /Type /Outlines /First " + std::to_string(items.front()) +
+                                 " 0 R /Last " + std::to_string(items.back()) + " 0 R /Count " +
+                                 std::to_string(items.size()) + " >>");
+  return root;
+}
+
 void Document::State::write_closing_objects() {
+  const int outline_object = write_outline();
   const int info_object = objects.reserve();
   write_info(info_object);
   int encrypt_object = 0;
@@ -176,6 +242,9 @@ void Document::State::write_closing_objects() {
     // Fit the page's height to the window; null keeps the current left edge.
     catalog.append(" /OpenAction [" + std::to_string(page_objects.front()) + " 0 R /FitV null]");
   }
+  if (outline_object > 0) {
+    catalog.append(" /Outlines " + std::to_string(outline_object) + " 0 R /PageMode /UseOutlines");
+  }
   catalog.append(" >>");
   objects.write_object(catalog_object, catalog);
 
@@ -190,6 +259,8 @@ void Document::State::write_closing_objects() {
   std::string trailer = "/Root " + std::to_string(catalog_object) + " 0 R /Info " +
                         std::to_string(info_object) + " 0 R";
   if (encrypt_object > 0) trailer.append(" /Encrypt " + std::to_string(encrypt_object) + " 0 R");
+  // A document of fixed time is identified by what it holds.
+  if (settings.fixed_time && !security) file_id = objects.digest();
   trailer.append(" /ID [");
   append_hex_string(&trailer, file_id);
   append_hex_string(&trailer, file_id);
@@ -220,6 +291,7 @@ std::unique_ptr<Document> Document::create(platform::Platform& platform,
   const auto existing =
       settings.keep_existing_file ? PdfOutput::Existing::keep : PdfOutput::Existing::replace;
   if (!s.output.open(dest_path, existing, problem)) return nullptr;
+  if (settings.fixed_time && !encrypted) s.objects.start_digest();
   auto document = std::unique_ptr<Document>(new Document(std::move(state)));
   document->guarded([&] {
     // The binary comment tells transfer tools that the file is not text.
@@ -280,6 +352,21 @@ std::optional<ImageRef> Document::add_image(PdfImage&& image, std::string* probl
     ref.object_number = write_image_xobject(&s.objects, &s.flate, &owned,
                                             s.settings.version != PdfVersion::pdf_1_3);
     return ref;
+  });
+}
+
+int Document::page_count() const {
+  const State& s = *state_;
+  return static_cast<int>(s.page_objects.size()) + (s.page ? 1 : 0);
+}
+
+void Document::add_outline_entry(std::string_view title, int page_index) {
+  guarded([&] {
+    State& s = *state_;
+    s.require_open("add_outline_entry");
+    if (page_index < 0 || page_index >= page_count())
+      throw PdfError(kPdfErrParameter, "An outline entry must open a page of the document");
+    s.outline.push_back({std::string(title), page_index});
   });
 }
 
