@@ -48,6 +48,7 @@ constexpr KnownOption kKnownOptions[] = {
     {"-logm", "append counts"},
     {"-profile", ""},
     {"-workers", "auto counts"},
+    {"-bkm", "0 counts"},
 };
 
 const KnownOption* known_option(std::string_view argument) {
