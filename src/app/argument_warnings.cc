@@ -49,6 +49,7 @@ constexpr KnownOption kKnownOptions[] = {
     {"-profile", ""},
     {"-workers", "auto counts"},
     {"-bkm", "0 counts"},
+    {"-pdfa", "no PDF/A is written"},
 };
 
 const KnownOption* known_option(std::string_view argument) {

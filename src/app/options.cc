@@ -119,6 +119,10 @@ constexpr const char* kBkmInvalid =
     "[Usage: -bkm 0/1]\n"
     "0 - no bookmarks\n"
     "1 - a bookmark for each source file in the combined PDF document (-bm 1)\n";
+constexpr const char* kPdfaInvalid =
+    "Error:\nPDF/A conformance is invalid.\n"
+    "[Usage: -pdfa 2b]\n"
+    "2b - PDF/A-2b documents, which cannot be encrypted (-sl 0)\n";
 constexpr const char* kProfileInvalid =
     "Error:\nProject file name is invalid.\n[Usage: -profile \"your project file name\"]\n";
 }  // namespace msg
@@ -269,6 +273,7 @@ class OptionReader {
   bool check_passwords();
   bool read_permissions();
   bool read_workers();
+  bool read_pdf_a();
   void derive_denials();
   bool read_document_info();
   bool read_log_options();
@@ -428,6 +433,20 @@ bool OptionReader::read_workers() {
   return true;
 }
 
+// -pdfa 2b: PDF/A forbids encryption, so a command line asking for both is refused before
+// anything is written, rather than giving files that claim PDF/A and are not, or that are not
+// encrypted as asked.
+bool OptionReader::read_pdf_a() {
+  if (!read_choice<bool>("-pdfa", {{"2b", true}}, msg::kPdfaInvalid, &config_.pdf_a)) return false;
+  if (config_.pdf_a && config_.security_level != SecurityLevel::none) {
+    return fail(msg::kPdfaInvalid, std::string("-pdfa 2b cannot be encrypted: PDF/A forbids "
+                                               "encryption, and -sl ") +
+                                       (config_.security_level == SecurityLevel::rc4_40 ? "1" : "2") +
+                                       " asks for it");
+  }
+  return true;
+}
+
 // -profile names a project file that is accepted and otherwise ignored. The run log is already
 // open (and, in overwrite mode, emptied) when this fails; it is closed again, left as it is.
 bool OptionReader::read_profile() {
@@ -519,7 +538,8 @@ std::optional<Config> OptionReader::read() {
       read_password("-up", msg::kUpInvalid, &c.user_password) &&
       read_password("-op", msg::kOpInvalid, &c.owner_password) && check_passwords() &&
       read_permissions() && read_workers() &&
-      read_choice<bool>("-bkm", {{"0", false}, {"1", true}}, msg::kBkmInvalid, &c.bookmarks);
+      read_choice<bool>("-bkm", {{"0", false}, {"1", true}}, msg::kBkmInvalid, &c.bookmarks) &&
+      read_pdf_a();
   if (!ok) return std::nullopt;
   derive_denials();
   if (!read_document_info() || !read_log_options() || !open_requested_log() || !read_profile()) {

@@ -420,6 +420,10 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{{"-bm", "2"}, "-bm \"2\" is not 0 or 1; nothing converted\n"},
         WarningCase{{"-sl", "3"}, "-sl \"3\" is not 0, 1 or 2; nothing converted\n"},
         WarningCase{{"-bkm", "yes"}, "-bkm \"yes\" is not 0 or 1; nothing converted\n"},
+        WarningCase{{"-pdfa", "1b"}, "-pdfa \"1b\" is not 2b; nothing converted\n"},
+        WarningCase{{"-pdfa", "2b", "-sl", "1", "-op", "o"},
+                    "-pdfa 2b cannot be encrypted: PDF/A forbids encryption, and -sl 1 asks for "
+                    "it; nothing converted\n"},
         WarningCase{{"-ps", "Default"},
                     "-ps \"Default\" is not default or auto; nothing converted\n"},
         WarningCase{{"-logm", "new"},

@@ -107,6 +107,8 @@ struct Config {
   // From SOURCE_DATE_EPOCH: the documents' date, and identifiers that depend on their content
   // alone, so that converting the same files again gives the same bytes.
   std::optional<std::int64_t> fixed_time;
+  // -pdfa 2b: PDF/A-2b documents (never encrypted).
+  bool pdf_a = false;
 };
 
 // The most threads -workers may ask for.

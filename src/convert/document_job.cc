@@ -135,6 +135,7 @@ JobOpening DocumentJob::open() {
     settings.info.keywords = config_.info.keywords;
     settings.open_fit_height = true;
     settings.fixed_time = config_.fixed_time;
+    settings.pdf_a = config_.pdf_a;
     // Kept also when it appears only while the document is written (another run over the same
     // folder).
     settings.keep_existing_file = !config_.overwrite_existing;

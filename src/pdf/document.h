@@ -61,6 +61,10 @@ struct DocumentSettings {
   // and settings give the same bytes. An encrypted document's identifier stays random: it salts
   // the key, and a derived one would let two documents share a key stream.
   std::optional<std::int64_t> fixed_time;
+  // PDF/A-2b (ISO 19005-2, level B): an sRGB output intent, XMP metadata that mirrors the
+  // document information, and no image the standard forbids: add_image refuses LZW data and
+  // CMYK samples without an ICC profile of their own. It cannot be encrypted (kPdfErrSecurity).
+  bool pdf_a = false;
 };
 
 // An image already in the document, as pages draw it.
@@ -131,6 +135,7 @@ class Document {
   void abandon();
 
   PdfVersion version() const;
+  bool pdf_a() const;
 
  private:
   struct State;

@@ -12,6 +12,7 @@
 
 #include "pdf/document.h"
 #include "platform/fake_platform.h"
+#include "support/pdf_a_rules.h"
 #include "support/pdf_checks.h"
 #include "support/test_support.h"
 #include "support/tiff_fixture.h"
@@ -299,6 +300,58 @@ TEST(PdfDocument, OutlineEntriesOpenTheirPages) {
   ASSERT_TRUE(document);
   add_image_page(*document, test::test_gray_image(4, 4, 4, 4));
   EXPECT_THROW(document->add_outline_entry("none.tif", 1), PdfError);
+}
+
+// A PDF/A-2b document keeps the rules (its information, Unicode and XML's special characters
+// included, said again in XMP, at a fixed time and at the clock's with an offset); the same
+// document without the setting breaks them, so the checker is no yes-man. Images PDF/A forbids
+// are refused with their reason, and so is encryption.
+TEST(PdfDocument, PdfABDocumentsKeepTheRules) {
+  for (const bool fixed : {false, true}) {
+    for (const bool pdf_a : {true, false}) {
+      SCOPED_TRACE(std::string(pdf_a ? "PDF/A" : "plain") + (fixed ? ", fixed time" : ""));
+      platform::FakePlatform fake;
+      fake.time.utc_offset_minutes = -330;
+      TempDir dir;
+      DocumentSettings settings;
+      settings.pdf_a = pdf_a;
+      if (fixed) settings.fixed_time = 1700000000;
+      settings.info.title = "Contract <2024> & \"annex\"";
+      settings.info.author = "J\xC3\xBCrgen M\xC3\xBCller";
+      settings.info.subject = "caf\xE9";  // Windows-1252
+      settings.info.keywords = "a, b";
+      settings.info.creator = "Tessivor (Client) v1.5";
+      auto document = Document::create(fake, dir.file("out.pdf"), settings);
+      ASSERT_TRUE(document);
+      add_image_page(*document, test::test_gray_image(8, 8, 8, 8));
+      document->finish();
+      const std::vector<std::string> broken = test::pdf_a_2b_violations(dir.file("out.pdf"));
+      if (pdf_a) {
+        EXPECT_EQ(broken, std::vector<std::string>{});
+      } else {
+        EXPECT_FALSE(broken.empty());
+      }
+    }
+  }
+
+  TempDir dir;
+  DocumentSettings settings;
+  settings.pdf_a = true;
+  auto document = open_document(dir.file("out.pdf"), settings);
+  ASSERT_TRUE(document);
+  PdfImage lzw = test::test_gray_image(8, 8, 8, 8);
+  lzw.data.filter = "LZWDecode";
+  std::string problem;
+  EXPECT_FALSE(document->add_image(std::move(lzw), &problem));
+  EXPECT_EQ(problem, "PDF/A forbids LZW-compressed images");
+  PdfImage cmyk = test::test_gray_image(8, 8, 8, 8);  // the bytes of 2 x 8 CMYK pixels
+  cmyk.width = 2;
+  cmyk.color.family = ColorFamily::device_cmyk;
+  EXPECT_FALSE(document->add_image(std::move(cmyk), &problem));
+  EXPECT_EQ(problem, "PDF/A needs an ICC profile for CMYK samples, and the image has none");
+
+  settings.owner_password = "owner";
+  EXPECT_THROW(open_document(dir.file("encrypted.pdf"), settings), PdfError);
 }
 
 // A finished document is on the disk before it takes its name: after a power cut the name must
