@@ -48,6 +48,8 @@ constexpr KnownOption kKnownOptions[] = {
     {"-logm", "append counts"},
     {"-profile", ""},
     {"-workers", "auto counts"},
+    {"-bkm", "0 counts"},
+    {"-pdfa", "no PDF/A is written"},
 };
 
 const KnownOption* known_option(std::string_view argument) {

@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -113,6 +114,15 @@ constexpr const char* kWorkersInvalid =
     "Error:\nNumber of workers is invalid.\n"
     "[Usage: -workers auto/1...256]\n"
     "auto - as many workers as the machine has cores\n";
+constexpr const char* kBkmInvalid =
+    "Error:\nBookmark mode is invalid.\n"
+    "[Usage: -bkm 0/1]\n"
+    "0 - no bookmarks\n"
+    "1 - a bookmark for each source file in the combined PDF document (-bm 1)\n";
+constexpr const char* kPdfaInvalid =
+    "Error:\nPDF/A conformance is invalid.\n"
+    "[Usage: -pdfa 2b]\n"
+    "2b - PDF/A-2b documents, which cannot be encrypted (-sl 0)\n";
 constexpr const char* kProfileInvalid =
     "Error:\nProject file name is invalid.\n[Usage: -profile \"your project file name\"]\n";
 }  // namespace msg
@@ -263,6 +273,7 @@ class OptionReader {
   bool check_passwords();
   bool read_permissions();
   bool read_workers();
+  bool read_pdf_a();
   void derive_denials();
   bool read_document_info();
   bool read_log_options();
@@ -422,6 +433,20 @@ bool OptionReader::read_workers() {
   return true;
 }
 
+// -pdfa 2b: PDF/A forbids encryption, so a command line asking for both is refused before
+// anything is written, rather than giving files that claim PDF/A and are not, or that are not
+// encrypted as asked.
+bool OptionReader::read_pdf_a() {
+  if (!read_choice<bool>("-pdfa", {{"2b", true}}, msg::kPdfaInvalid, &config_.pdf_a)) return false;
+  if (config_.pdf_a && config_.security_level != SecurityLevel::none) {
+    return fail(msg::kPdfaInvalid, std::string("-pdfa 2b cannot be encrypted: PDF/A forbids "
+                                               "encryption, and -sl ") +
+                                       (config_.security_level == SecurityLevel::rc4_40 ? "1" : "2") +
+                                       " asks for it");
+  }
+  return true;
+}
+
 // -profile names a project file that is accepted and otherwise ignored. The run log is already
 // open (and, in overwrite mode, emptied) when this fails; it is closed again, left as it is.
 bool OptionReader::read_profile() {
@@ -474,6 +499,9 @@ void OptionReader::warn_of_options_without_effect() {
                      "an owner password (-op)", sw.name);
     }
   }
+  if (config_.bookmarks && config_.build_mode == BuildMode::one_document_per_source) {
+    reporter_.warn("-bkm 1 has no effect: bookmarks are made only in the one PDF file of -bm 1");
+  }
   const Option logm = find("-logm");
   if (logm.present && !config_.log_file) {
     reporter_.warn("-logm %s has no effect without -logf", shown_argument(logm.value).c_str());
@@ -509,7 +537,9 @@ std::optional<Config> OptionReader::read() {
                                  msg::kSlInvalid, &c.security_level) &&
       read_password("-up", msg::kUpInvalid, &c.user_password) &&
       read_password("-op", msg::kOpInvalid, &c.owner_password) && check_passwords() &&
-      read_permissions() && read_workers();
+      read_permissions() && read_workers() &&
+      read_choice<bool>("-bkm", {{"0", false}, {"1", true}}, msg::kBkmInvalid, &c.bookmarks) &&
+      read_pdf_a();
   if (!ok) return std::nullopt;
   derive_denials();
   if (!read_document_info() || !read_log_options() || !open_requested_log() || !read_profile()) {
@@ -517,6 +547,7 @@ std::optional<Config> OptionReader::read() {
   }
   warn_unapplied_encryption();
   warn_of_options_without_effect();
+  c.fixed_time = read_source_date_epoch(std::getenv("SOURCE_DATE_EPOCH"), reporter_);
   return std::move(config_);
 }
 
@@ -527,6 +558,24 @@ int find_option(const char* const* argv, std::string_view name, int argc) {
     if (argv[i] != nullptr && ascii_equal_ignoring_case(argv[i], name)) return i;
   }
   return -1;
+}
+
+std::optional<std::int64_t> read_source_date_epoch(const char* value, Reporter& reporter) {
+  if (value == nullptr) return std::nullopt;
+  const std::string_view text(value);
+  // Digits alone, up to 9999-12-31T23:59:59Z, the last moment a PDF date can hold.
+  constexpr std::int64_t kLast = 253402300799;
+  std::int64_t seconds = 0;
+  bool valid = !text.empty() && text.size() <= 12;
+  for (const char c : text) {
+    if (!valid) break;
+    valid = c >= '0' && c <= '9';
+    seconds = seconds * 10 + (c - '0');
+  }
+  if (valid && seconds <= kLast) return seconds;
+  reporter.warn("SOURCE_DATE_EPOCH %s is not a number of seconds from 1970 to 9999: the PDF "
+                "files are dated by the clock", shown_argument(value).c_str());
+  return std::nullopt;
 }
 
 bool is_page_range_text(std::string_view text) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -39,6 +40,11 @@ int find_option(const char* const* argv, std::string_view name, int argc);
 // `reporter`. Expects argc >= 3.
 std::optional<Config> parse_command_line(int argc, const char* const* argv, Reporter& reporter,
                                          const platform::Platform& os);
+
+// The time SOURCE_DATE_EPOCH (`value`, null when it is not set) fixes for the documents: whole
+// seconds since 1970-01-01 UTC, decimal digits alone. A value that is not one is warned of
+// through `reporter`, and the documents are dated by the clock.
+std::optional<std::int64_t> read_source_date_epoch(const char* value, Reporter& reporter);
 
 // True when every byte is a digit, a comma, a hyphen, a space or a backspace (8); "" gives true.
 bool is_page_range_text(std::string_view text);

@@ -419,6 +419,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "nothing converted\n"},
         WarningCase{{"-bm", "2"}, "-bm \"2\" is not 0 or 1; nothing converted\n"},
         WarningCase{{"-sl", "3"}, "-sl \"3\" is not 0, 1 or 2; nothing converted\n"},
+        WarningCase{{"-bkm", "yes"}, "-bkm \"yes\" is not 0 or 1; nothing converted\n"},
+        WarningCase{{"-pdfa", "1b"}, "-pdfa \"1b\" is not 2b; nothing converted\n"},
+        WarningCase{{"-pdfa", "2b", "-sl", "1", "-op", "o"},
+                    "-pdfa 2b cannot be encrypted: PDF/A forbids encryption, and -sl 1 asks for "
+                    "it; nothing converted\n"},
         WarningCase{{"-ps", "Default"},
                     "-ps \"Default\" is not default or auto; nothing converted\n"},
         WarningCase{{"-logm", "new"},
@@ -502,8 +507,37 @@ INSTANTIATE_TEST_SUITE_P(
                     "(-sl 2 can)\n"},
         WarningCase{{"-sl", "2", "-op", "o", "-prtp", "0", "-hrpp", "0"}, ""},
         WarningCase{{"-logm", "overwrite"}, "-logm \"overwrite\" has no effect without -logf\n"},
+        WarningCase{{"-bkm", "1"},
+                    "-bkm 1 has no effect: bookmarks are made only in the one PDF file of -bm 1\n"},
+        WarningCase{{"-bm", "1", "-df", "all.pdf", "-bkm", "1"}, ""},
         WarningCase{{"-profile", "project.xml"}, "-profile has no effect: project files are not read\n"},
         WarningCase{{"-sf", ""}, "-sf is empty: it names no file; nothing converted\n"}));
+
+// SOURCE_DATE_EPOCH: whole seconds in decimal digits alone, up to the last second of 9999;
+// anything else dates the documents by the clock, and says so.
+TEST(SourceDateEpoch, DigitsAloneFixTheTime) {
+  struct Case {
+    const char* value;
+    std::optional<std::int64_t> seconds;
+  };
+  const Case cases[] = {
+      {nullptr, std::nullopt},        {"0", 0},
+      {"1700000000", 1700000000},     {"253402300799", 253402300799},
+      {"253402300800", std::nullopt}, {"", std::nullopt},
+      {"-1", std::nullopt},           {" 1700000000", std::nullopt},
+      {"1700000000.5", std::nullopt}, {"9999999999999999999999", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value != nullptr ? c.value : "(not set)");
+    test::MemoryStream console;
+    test::MemoryStream warnings;
+    Reporter reporter(console.file(), warnings.file());
+    EXPECT_EQ(read_source_date_epoch(c.value, reporter), c.seconds);
+    const bool warned = c.value != nullptr && !c.seconds;
+    EXPECT_EQ(warnings.text().find("is not a number of seconds") != std::string::npos, warned)
+        << warnings.text();
+  }
+}
 
 }  // namespace
 }  // namespace tessconv

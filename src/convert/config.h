@@ -5,6 +5,7 @@
 
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -100,6 +101,14 @@ struct Config {
   // -workers: how many threads convert at once; 0 for one a core of the machine. The output is
   // the same whatever the number.
   unsigned workers = 0;
+  // -bkm 1: in a combined document, an outline entry per source, titled by its file name, that
+  // opens its first page.
+  bool bookmarks = false;
+  // From SOURCE_DATE_EPOCH: the documents' date, and identifiers that depend on their content
+  // alone, so that converting the same files again gives the same bytes.
+  std::optional<std::int64_t> fixed_time;
+  // -pdfa 2b: PDF/A-2b documents (never encrypted).
+  bool pdf_a = false;
 };
 
 // The most threads -workers may ask for.

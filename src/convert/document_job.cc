@@ -134,6 +134,8 @@ JobOpening DocumentJob::open() {
     settings.info.title = config_.info.title;
     settings.info.keywords = config_.info.keywords;
     settings.open_fit_height = true;
+    settings.fixed_time = config_.fixed_time;
+    settings.pdf_a = config_.pdf_a;
     // Kept also when it appears only while the document is written (another run over the same
     // folder).
     settings.keep_existing_file = !config_.overwrite_existing;
@@ -163,8 +165,14 @@ SourceOutcome DocumentJob::add_source(const std::string& source_path) {
   if (!document_) return SourceOutcome::failed;
   try {
     ++sources_tried_;
+    const int first_page = document_->page_count();
     const bool added =
         image_pages_.add(*document_, loader_, source_path, converted()) == SourcePages::added;
+    if (added && config_.bookmarks) {
+      std::string name;
+      file_name_part(&name, source_path, os_);
+      document_->add_outline_entry(name, first_page);
+    }
     if (added) {
       ++sources_added_;
       if (sources_added_ == 1) first_held_ = source_path;

@@ -71,6 +71,8 @@ void ImagePages::walk_selected_pages(pdfw::Document& document, pdfw::PageLoader&
   pdfw::ImportOptions import;
   // PDF 1.3 has no soft masks.
   import.allow_smask = document.version() != pdfw::PdfVersion::pdf_1_3;
+  // PDF/A has no LZW.
+  import.allow_lzw = !document.pdf_a();
 
   auto page_step = [&](int page, bool last_of_walk) {
     ++tally->tried;

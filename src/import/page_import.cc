@@ -69,7 +69,7 @@ bool pass_through(TiffFile& file, const TiffPageInfo& info, const PageColor& col
 // streams goes into the PDF. False when neither way gives the page (the caller decodes it then,
 // and reports why it cannot).
 bool load_coded_afresh_or_passed(TiffFile& file, const TiffPageInfo& info,
-                                 const PageColor& color, PdfImage* image) {
+                                 const PageColor& color, bool allow_lzw, PdfImage* image) {
   std::uint64_t stored = 0;
   for (std::uint32_t s = 0; s < strips_in_plane(info); ++s) {
     stored += TIFFGetStrileByteCount(file.tiff(), s);
@@ -103,6 +103,7 @@ bool load_coded_afresh_or_passed(TiffFile& file, const TiffPageInfo& info,
     return take_afresh();
   }
   const bool lzw = info.compression == COMPRESSION_LZW;
+  if (lzw && !allow_lzw) return have_afresh && take_afresh();
   if (lzw ? pass_lzw_through(file, info, color, image) : pass_flate_through(file, info, color, image)) {
     if (have_afresh && afresh_size < image->data.bytes.size()) take_afresh();
     return true;
@@ -142,7 +143,7 @@ bool load_page(TiffPageSource* source, const std::string& path, const platform::
                               info.compression == COMPRESSION_DEFLATE ||
                               info.compression == COMPRESSION_LZW;
   if (deflate_or_lzw && strips_may_pass(info, color)) {
-    if (within_page_limit(info) && load_coded_afresh_or_passed(file, info, color, &out)) {
+    if (within_page_limit(info) && load_coded_afresh_or_passed(file, info, color, options.allow_lzw, &out)) {
       *image = std::move(out);
       return true;
     }

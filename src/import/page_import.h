@@ -15,6 +15,7 @@ namespace tessconv::pdfw {
 
 struct ImportOptions {
   bool allow_smask = true;  // alpha becomes an /SMask (PDF 1.4); false drops it (PDF 1.3)
+  bool allow_lzw = true;    // false: LZW pages are always coded afresh (PDF/A has no LZW)
 };
 
 class TiffFile;

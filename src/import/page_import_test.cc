@@ -378,6 +378,30 @@ TEST(TiffImport, AlphaIsDroppedWithoutSoftMasks) {
   EXPECT_EQ(image.color.family, ColorFamily::device_rgb);
 }
 
+// Without LZW (PDF/A), an LZW page whose own strips would pass through is coded afresh, with
+// the same samples.
+TEST(TiffImport, LzwPagesAreCodedAfreshWhereLzwIsNotAllowed) {
+  test::TempDir dir;
+  const std::string path = dir.file("lzw.tif");
+  // One grey all over: LZW's strings grow a byte with every code, and code this page in fewer
+  // bytes than deflate's matches of at most 258 bytes can.
+  TiffPageSpec page_spec = tiff_page(4000, 4000, 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW, 4000);
+  page_spec.samples.assign(std::size_t{4000} * 4000, 77);
+  ASSERT_TRUE(test::write_tiff(path, {page_spec}));
+  for (const bool allow_lzw : {true, false}) {
+    SCOPED_TRACE(allow_lzw ? "LZW allowed" : "no LZW");
+    PdfImage image;
+    std::string error;
+    ImportOptions options;
+    options.allow_lzw = allow_lzw;
+    ASSERT_TRUE(load_tiff_page(path, 1, options, &image, &error)) << error;
+    EXPECT_EQ(image.data.filter, allow_lzw ? "LZWDecode" : "FlateDecode");
+    Bytes samples;
+    ASSERT_TRUE(test::decode_image_samples(image, &samples, &error)) << error;
+    EXPECT_TRUE(samples == page_spec.samples);
+  }
+}
+
 TEST(TiffImport, LoadsTheRequestedPage) {
   test::TempDir dir;
   const std::string path = dir.file("three.tif");

@@ -2,23 +2,32 @@
 // objects (information, encryption, catalog, page tree, trailer).
 #include "pdf/document.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <new>
 
 #include "codec/flate_compressor.h"
+#include "pdf/color_profile.h"
 #include "pdf/image_placement.h"
 #include "pdf/image_xobject.h"
 #include "pdf/object_writer.h"
 #include "pdf/output_file.h"
 #include "pdf/syntax.h"
+#include "pdf/text_encoding.h"
 #include "pdf/text_strings.h"
+#include "pdf/xmp_metadata.h"
 #include "platform/platform.h"
 
 namespace tessconv::pdfw {
 
 namespace {
+
+struct OutlineEntry {
+  std::string title;
+  int page_index = 0;
+};
 
 struct OpenPage {
   double width = 0;
@@ -58,6 +67,7 @@ struct Document::State {
   int pages_object = 0;
   std::vector<int> page_objects;  // the /Kids, in page order
   std::optional<OpenPage> page;
+  std::vector<OutlineEntry> outline;
 
   void require_open(const char* call) const {
     if (finished) throw PdfError(kPdfErrSequence, std::string(call) + " after the document was finished");
@@ -71,8 +81,18 @@ struct Document::State {
     if (page) throw PdfError(kPdfErrSequence, std::string(call) + " inside a page");
   }
 
-  void write_info(int number);
+  // The creation date as the Info dictionary writes it, and as XMP does.
+  struct Dates {
+    std::string pdf;
+    std::string xmp;
+  };
+  Dates creation_dates();
+  void write_info(int number, const std::string& date);
+  // PDF/A's XMP metadata stream and output intent; the catalog's entries naming them.
+  std::string write_pdf_a_objects(const std::string& xmp_date);
   void write_page();
+  // The outline's objects; the number of its root object, 0 when there is no entry.
+  int write_outline();
   void write_closing_objects();
 };
 
@@ -86,9 +106,83 @@ std::string new_file_id() {
   return id;
 }
 
+constexpr const char* kProducer = "tessconv";
+
+// A text of the document information in UTF-8, read as its text string reads it: UTF-8 when it
+// is, Windows-1252 otherwise.
+std::string text_as_utf8(const std::string& text) {
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii || is_non_ascii_utf8(text)) return text;
+  return windows_1252_to_utf8(text);
+}
+
+// What PDF/A-2b forbids of an image the writer would otherwise take, or "".
+std::string pdf_a_problem(const PdfImage& image) {
+  if (image.data.filter == "LZWDecode") return "PDF/A forbids LZW-compressed images";
+  if (image.color.family == ColorFamily::device_cmyk && image.color.icc_profile.empty())
+    return "PDF/A needs an ICC profile for CMYK samples, and the image has none";
+  return "";
+}
+
+struct UtcTime {
+  int year, month, day, hour, minute, second;
+};
+
+// The UTC calendar date and time `seconds` after 1970-01-01 00:00:00 (not negative), by the
+// proleptic Gregorian calendar, without the C library's shared state.
+UtcTime utc_time(std::int64_t seconds) {
+  const std::int64_t days = seconds / 86400;
+  const int in_day = static_cast<int>(seconds % 86400);
+  // Days since 0000-03-01, counted in 400-year eras of 146097 days.
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = z / 146097;
+  const std::int64_t day_of_era = z - era * 146097;
+  const std::int64_t year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const std::int64_t day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const std::int64_t month_from_march = (5 * day_of_year + 2) / 153;
+  const int day = static_cast<int>(day_of_year - (153 * month_from_march + 2) / 5 + 1);
+  const int month = static_cast<int>(month_from_march < 10 ? month_from_march + 3
+                                                           : month_from_march - 9);
+  const int year = static_cast<int>(year_of_era + era * 400 + (month <= 2 ? 1 : 0));
+  return {year, month, day, in_day / 3600, in_day / 60 % 60, in_day % 60};
+}
+
 }  // namespace
 
-void Document::State::write_info(int number) {
+Document::State::Dates Document::State::creation_dates() {
+  char pdf[40];
+  char xmp[40];
+  if (settings.fixed_time) {
+    const UtcTime t = utc_time(*settings.fixed_time);
+    std::snprintf(pdf, sizeof pdf, "D:%04d%02d%02d%02d%02d%02dZ", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
+    std::snprintf(xmp, sizeof xmp, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+    return {pdf, xmp};
+  }
+  const platform::LocalTime t = platform.local_time();
+  // With the local time's offset from UTC: readers take a date without one as UTC.
+  const int offset = t.utc_offset_minutes;
+  if (offset == 0) {
+    std::snprintf(pdf, sizeof pdf, "D:%04d%02d%02d%02d%02d%02dZ", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
+    std::snprintf(xmp, sizeof xmp, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.year, t.month, t.day,
+                  t.hour, t.minute, t.second);
+  } else {
+    const int magnitude = offset < 0 ? -offset : offset;
+    const char sign = offset < 0 ? '-' : '+';
+    std::snprintf(pdf, sizeof pdf, "D:%04d%02d%02d%02d%02d%02d%c%02d'%02d'", t.year, t.month,
+                  t.day, t.hour, t.minute, t.second, sign, magnitude / 60, magnitude % 60);
+    std::snprintf(xmp, sizeof xmp, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", t.year, t.month,
+                  t.day, t.hour, t.minute, t.second, sign, magnitude / 60, magnitude % 60);
+  }
+  return {pdf, xmp};
+}
+
+void Document::State::write_info(int number, const std::string& date) {
   std::string body = "<<";
   auto entry = [&](const char* key, const std::string& bytes) {
     body.push_back(' ');
@@ -104,23 +198,38 @@ void Document::State::write_info(int number) {
   for (const auto& [key, text] : texts) {
     if (!text->empty()) entry(key, pdf_text_string(*text));
   }
-  entry("Producer", "tessconv");
-  const platform::LocalTime t = platform.local_time();
-  // With the local time's offset from UTC: readers take a date without one as UTC.
-  char date[40];
-  const int offset = t.utc_offset_minutes;
-  if (offset == 0) {
-    std::snprintf(date, sizeof date, "D:%04d%02d%02d%02d%02d%02dZ", t.year, t.month, t.day,
-                  t.hour, t.minute, t.second);
-  } else {
-    const int magnitude = offset < 0 ? -offset : offset;
-    std::snprintf(date, sizeof date, "D:%04d%02d%02d%02d%02d%02d%c%02d'%02d'", t.year, t.month,
-                  t.day, t.hour, t.minute, t.second, offset < 0 ? '-' : '+', magnitude / 60,
-                  magnitude % 60);
-  }
+  entry("Producer", kProducer);
   entry("CreationDate", date);
   body.append(" >>");
   objects.write_object(number, body);
+}
+
+std::string Document::State::write_pdf_a_objects(const std::string& xmp_date) {
+  const DocumentInfo& info = settings.info;
+  XmpFields fields;
+  fields.title = text_as_utf8(info.title);
+  fields.author = text_as_utf8(info.author);
+  fields.subject = text_as_utf8(info.subject);
+  fields.keywords = text_as_utf8(info.keywords);
+  fields.creator_tool = text_as_utf8(info.creator);
+  fields.producer = kProducer;
+  fields.create_date = xmp_date;
+  const std::string packet = xmp_packet(fields);
+  // Uncompressed, so that tools that read no PDF filter still find it.
+  ScratchBytes xmp(packet.begin(), packet.end());
+  const int metadata = objects.reserve();
+  objects.write_stream(metadata, "/Type /Metadata /Subtype /XML", xmp.data(), xmp.size());
+
+  const std::vector<std::uint8_t>& icc = srgb_profile();
+  ScratchBytes profile_data = flate.compress(icc.data(), icc.size());
+  const int profile = objects.reserve();
+  objects.write_stream(profile, "/N 3 /Alternate /DeviceRGB /Filter /FlateDecode",
+                       profile_data.data(), profile_data.size());
+  return " /Metadata " + std::to_string(metadata) +
+         " 0 R /OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1"
+         " /OutputConditionIdentifier (sRGB IEC61966-2.1) /Info (sRGB IEC61966-2.1)"
+         " /RegistryName (http://www.color.org) /DestOutputProfile " +
+         std::to_string(profile) + " 0 R >>]";
 }
 
 void Document::State::write_page() {
@@ -160,9 +269,35 @@ void Document::State::write_page() {
   page.reset();
 }
 
+int Document::State::write_outline() {
+  if (outline.empty()) return 0;
+  const int root = objects.reserve();
+  std::vector<int> items(outline.size());
+  for (int& item : items) item = objects.reserve();
+  for (std::size_t i = 0; i < outline.size(); ++i) {
+    std::string body = "<< /Title ";
+    objects.append_string(&body, items[i], pdf_text_string(outline[i].title));
+    body.append(" /Parent " + std::to_string(root) + " 0 R");
+    if (i > 0) body.append(" /Prev " + std::to_string(items[i - 1]) + " 0 R");
+    if (i + 1 < items.size()) body.append(" /Next " + std::to_string(items[i + 1]) + " 0 R");
+    // The top of the page, at the zoom the reader has.
+    body.append(" /Dest [" +
+                std::to_string(page_objects.at(static_cast<std::size_t>(outline[i].page_index))) +
+                " 0 R /XYZ null null null] >>");
+    objects.write_object(items[i], body);
+  }
+  objects.write_object(root, "<< /Type /Outlines /First " + std::to_string(items.front()) +
+                                 " 0 R /Last " + std::to_string(items.back()) + " 0 R /Count " +
+                                 std::to_string(items.size()) + " >>");
+  return root;
+}
+
 void Document::State::write_closing_objects() {
+  const int outline_object = write_outline();
+  const Dates dates = creation_dates();
+  const std::string pdf_a_entries = settings.pdf_a ? write_pdf_a_objects(dates.xmp) : "";
   const int info_object = objects.reserve();
-  write_info(info_object);
+  write_info(info_object, dates.pdf);
   int encrypt_object = 0;
   if (security) {
     encrypt_object = objects.reserve();
@@ -176,6 +311,10 @@ void Document::State::write_closing_objects() {
     // Fit the page's height to the window; null keeps the current left edge.
     catalog.append(" /OpenAction [" + std::to_string(page_objects.front()) + " 0 R /FitV null]");
   }
+  if (outline_object > 0) {
+    catalog.append(" /Outlines " + std::to_string(outline_object) + " 0 R /PageMode /UseOutlines");
+  }
+  catalog.append(pdf_a_entries);
   catalog.append(" >>");
   objects.write_object(catalog_object, catalog);
 
@@ -190,6 +329,8 @@ void Document::State::write_closing_objects() {
   std::string trailer = "/Root " + std::to_string(catalog_object) + " 0 R /Info " +
                         std::to_string(info_object) + " 0 R";
   if (encrypt_object > 0) trailer.append(" /Encrypt " + std::to_string(encrypt_object) + " 0 R");
+  // A document of fixed time is identified by what it holds.
+  if (settings.fixed_time && !security) file_id = objects.digest();
   trailer.append(" /ID [");
   append_hex_string(&trailer, file_id);
   append_hex_string(&trailer, file_id);
@@ -209,6 +350,8 @@ std::unique_ptr<Document> Document::create(platform::Platform& platform,
     throw PdfError(kPdfErrSecurity, "An open password needs an owner password (masterpassword)");
   if (!settings.withheld.empty() && !encrypted)
     throw PdfError(kPdfErrSecurity, "Permissions need an owner password (masterpassword)");
+  if (settings.pdf_a && encrypted)
+    throw PdfError(kPdfErrSecurity, "A PDF/A document cannot be encrypted");
   s.file_id = new_file_id();
   if (encrypted) {
     const int revision = settings.version == PdfVersion::pdf_1_3 ? 2 : 3;
@@ -220,6 +363,7 @@ std::unique_ptr<Document> Document::create(platform::Platform& platform,
   const auto existing =
       settings.keep_existing_file ? PdfOutput::Existing::keep : PdfOutput::Existing::replace;
   if (!s.output.open(dest_path, existing, problem)) return nullptr;
+  if (settings.fixed_time && !encrypted) s.objects.start_digest();
   auto document = std::unique_ptr<Document>(new Document(std::move(state)));
   document->guarded([&] {
     // The binary comment tells transfer tools that the file is not text.
@@ -237,6 +381,8 @@ Document::Document(std::unique_ptr<State> state) : state_(std::move(state)) {}
 Document::~Document() = default;
 
 PdfVersion Document::version() const { return state_->settings.version; }
+
+bool Document::pdf_a() const { return state_->settings.pdf_a; }
 
 template <class Body>
 auto Document::guarded(Body&& body) -> decltype(body()) {
@@ -268,6 +414,7 @@ std::optional<ImageRef> Document::add_image(PdfImage&& image, std::string* probl
     s.require_open("add_image");
     PdfImage owned = std::move(image);
     std::string why = check_image(owned);
+    if (why.empty() && s.settings.pdf_a) why = pdf_a_problem(owned);
     if (!why.empty()) {
       if (problem != nullptr) *problem = std::move(why);
       return std::nullopt;
@@ -280,6 +427,21 @@ std::optional<ImageRef> Document::add_image(PdfImage&& image, std::string* probl
     ref.object_number = write_image_xobject(&s.objects, &s.flate, &owned,
                                             s.settings.version != PdfVersion::pdf_1_3);
     return ref;
+  });
+}
+
+int Document::page_count() const {
+  const State& s = *state_;
+  return static_cast<int>(s.page_objects.size()) + (s.page ? 1 : 0);
+}
+
+void Document::add_outline_entry(std::string_view title, int page_index) {
+  guarded([&] {
+    State& s = *state_;
+    s.require_open("add_outline_entry");
+    if (page_index < 0 || page_index >= page_count())
+      throw PdfError(kPdfErrParameter, "An outline entry must open a page of the document");
+    s.outline.push_back({std::string(title), page_index});
   });
 }
 

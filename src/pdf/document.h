@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pdf/encryption.h"
@@ -55,6 +56,15 @@ struct DocumentSettings {
   // A file under the destination name when the document is finished is kept, and the document
   // dropped (finish() returns false); otherwise the document replaces it.
   bool keep_existing_file = false;
+  // Set (seconds since 1970-01-01 UTC): the document's date is that moment, written in UTC, and
+  // an unencrypted document's identifier is a digest of its objects, so that the same pages
+  // and settings give the same bytes. An encrypted document's identifier stays random: it salts
+  // the key, and a derived one would let two documents share a key stream.
+  std::optional<std::int64_t> fixed_time;
+  // PDF/A-2b (ISO 19005-2, level B): an sRGB output intent, XMP metadata that mirrors the
+  // document information, and no image the standard forbids: add_image refuses LZW data and
+  // CMYK samples without an ICC profile of their own. It cannot be encrypted (kPdfErrSecurity).
+  bool pdf_a = false;
 };
 
 // An image already in the document, as pages draw it.
@@ -102,6 +112,12 @@ class Document {
   std::optional<ImageRef> add_image(PdfImage&& image, std::string* problem);
 
   void begin_page(double width, double height);
+  // Pages begun so far, the open one included.
+  int page_count() const;
+  // An outline entry (a bookmark) titled `title`, after those added before, that opens page
+  // `page_index` (0-based, a page already begun); readers show the outline when the document is
+  // opened. kPdfErrParameter for a page not begun.
+  void add_outline_entry(std::string_view title, int page_index);
   void place(const ImageRef& image, const ImagePlacement& placement);
   void end_page();
 
@@ -119,6 +135,7 @@ class Document {
   void abandon();
 
   PdfVersion version() const;
+  bool pdf_a() const;
 
  private:
   struct State;

@@ -12,6 +12,7 @@
 
 #include "pdf/document.h"
 #include "platform/fake_platform.h"
+#include "support/pdf_a_rules.h"
 #include "support/pdf_checks.h"
 #include "support/test_support.h"
 #include "support/tiff_fixture.h"
@@ -195,6 +196,162 @@ TEST(PdfDocument, TheCreationDateCarriesTheLocalOffsetFromUtc) {
     pdf.processFile(dir.file("out.pdf").c_str());
     EXPECT_EQ(pdf.getTrailer().getKey("/Info").getKey("/CreationDate").getStringValue(), c.date);
   }
+}
+
+// A fixed time (SOURCE_DATE_EPOCH) dates the document in UTC whatever the local offset, and an
+// unencrypted document is then identified by its content: the same pages give the same bytes,
+// other pages another identifier. An encrypted one keeps a random identifier, which salts its
+// key.
+TEST(PdfDocument, AFixedTimeGivesTheSameBytesForTheSamePages) {
+  struct DateCase {
+    std::int64_t seconds;
+    const char* date;
+  };
+  const DateCase dates[] = {
+      {0, "D:19700101000000Z"},
+      {951782400, "D:20000229000000Z"},  // a leap day of a century year
+      {1700000000, "D:20231114221320Z"},
+      {253402300799, "D:99991231235959Z"},
+  };
+  auto write = [](const std::string& dest, std::int64_t seconds, std::uint32_t width,
+                  bool encrypted) {
+    platform::FakePlatform fake;
+    fake.time.utc_offset_minutes = 540;
+    DocumentSettings settings;
+    settings.fixed_time = seconds;
+    if (encrypted) settings.owner_password = "owner";
+    auto document = Document::create(fake, dest, settings);
+    EXPECT_TRUE(document);
+    if (!document) return;
+    add_image_page(*document, test::test_gray_image(width, 8, width, 8));
+    document->finish();
+  };
+  auto info_date = [](const std::string& path) {
+    QPDF pdf;
+    pdf.processFile(path.c_str(), "owner");
+    return pdf.getTrailer().getKey("/Info").getKey("/CreationDate").getUTF8Value();
+  };
+  auto file_id = [](const std::string& path) {
+    QPDF pdf;
+    pdf.processFile(path.c_str(), "owner");
+    return pdf.getTrailer().getKey("/ID").getArrayItem(0).getStringValue();
+  };
+  for (const DateCase& c : dates) {
+    SCOPED_TRACE(c.date);
+    TempDir dir;
+    write(dir.file("a.pdf"), c.seconds, 8, false);
+    write(dir.file("b.pdf"), c.seconds, 8, false);
+    write(dir.file("c.pdf"), c.seconds, 9, false);
+    write(dir.file("d.pdf"), c.seconds, 8, true);
+    write(dir.file("e.pdf"), c.seconds, 8, true);
+    EXPECT_EQ(info_date(dir.file("a.pdf")), c.date);
+    EXPECT_EQ(info_date(dir.file("d.pdf")), c.date);
+    expect_clean(dir.file("a.pdf"));
+    EXPECT_EQ(test::read_file(dir.file("a.pdf")), test::read_file(dir.file("b.pdf")));
+    EXPECT_NE(file_id(dir.file("a.pdf")), file_id(dir.file("c.pdf")));
+    EXPECT_NE(file_id(dir.file("d.pdf")), file_id(dir.file("e.pdf")));
+  }
+}
+
+// Each outline entry opens the page it was made for, in the order made, with its title as a
+// text string (Unicode where it is not ASCII), also when the document is encrypted; the catalog
+// has readers show the outline.
+TEST(PdfDocument, OutlineEntriesOpenTheirPages) {
+  for (const bool encrypted : {false, true}) {
+    SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+    TempDir dir;
+    DocumentSettings settings;
+    if (encrypted) settings.owner_password = "owner";
+    auto document = open_document(dir.file("out.pdf"), settings);
+    ASSERT_TRUE(document);
+    add_image_page(*document, test::test_gray_image(4, 4, 4, 4));
+    document->add_outline_entry("a.tif", 0);
+    add_image_page(*document, test::test_gray_image(4, 4, 4, 4));
+    add_image_page(*document, test::test_gray_image(4, 4, 4, 4));
+    document->add_outline_entry("\xC3\xA9t\xC3\xA9 (1).tif", 1);
+    document->finish();
+    expect_clean(dir.file("out.pdf"), "owner");
+
+    QPDF pdf;
+    pdf.processFile(dir.file("out.pdf").c_str(), "owner");
+    auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    ASSERT_EQ(pages.size(), 3u);
+    QPDFObjectHandle root = pdf.getRoot();
+    EXPECT_EQ(root.getKey("/PageMode").getName(), "/UseOutlines");
+    QPDFObjectHandle outlines = root.getKey("/Outlines");
+    ASSERT_TRUE(outlines.isDictionary());
+    EXPECT_EQ(outlines.getKey("/Count").getIntValue(), 2);
+    QPDFObjectHandle first = outlines.getKey("/First");
+    QPDFObjectHandle second = first.getKey("/Next");
+    EXPECT_EQ(outlines.getKey("/Last").getObjGen(), second.getObjGen());
+    EXPECT_EQ(second.getKey("/Prev").getObjGen(), first.getObjGen());
+    EXPECT_FALSE(second.hasKey("/Next"));
+    EXPECT_EQ(first.getKey("/Title").getUTF8Value(), "a.tif");
+    EXPECT_EQ(second.getKey("/Title").getUTF8Value(), "\xC3\xA9t\xC3\xA9 (1).tif");
+    EXPECT_EQ(first.getKey("/Dest").getArrayItem(0).getObjGen(),
+              pages[0].getObjectHandle().getObjGen());
+    EXPECT_EQ(second.getKey("/Dest").getArrayItem(0).getObjGen(),
+              pages[1].getObjectHandle().getObjGen());
+    EXPECT_EQ(second.getKey("/Parent").getObjGen(), outlines.getObjGen());
+  }
+  // An entry for a page not begun is a caller's mistake, as any bad parameter.
+  TempDir dir;
+  auto document = open_document(dir.file("out.pdf"));
+  ASSERT_TRUE(document);
+  add_image_page(*document, test::test_gray_image(4, 4, 4, 4));
+  EXPECT_THROW(document->add_outline_entry("none.tif", 1), PdfError);
+}
+
+// A PDF/A-2b document keeps the rules (its information, Unicode and XML's special characters
+// included, said again in XMP, at a fixed time and at the clock's with an offset); the same
+// document without the setting breaks them, so the checker is no yes-man. Images PDF/A forbids
+// are refused with their reason, and so is encryption.
+TEST(PdfDocument, PdfABDocumentsKeepTheRules) {
+  for (const bool fixed : {false, true}) {
+    for (const bool pdf_a : {true, false}) {
+      SCOPED_TRACE(std::string(pdf_a ? "PDF/A" : "plain") + (fixed ? ", fixed time" : ""));
+      platform::FakePlatform fake;
+      fake.time.utc_offset_minutes = -330;
+      TempDir dir;
+      DocumentSettings settings;
+      settings.pdf_a = pdf_a;
+      if (fixed) settings.fixed_time = 1700000000;
+      settings.info.title = "Contract <2024> & \"annex\"";
+      settings.info.author = "J\xC3\xBCrgen M\xC3\xBCller";
+      settings.info.subject = "caf\xE9";  // Windows-1252
+      settings.info.keywords = "a, b";
+      settings.info.creator = "Tessivor (Client) v1.5";
+      auto document = Document::create(fake, dir.file("out.pdf"), settings);
+      ASSERT_TRUE(document);
+      add_image_page(*document, test::test_gray_image(8, 8, 8, 8));
+      document->finish();
+      const std::vector<std::string> broken = test::pdf_a_2b_violations(dir.file("out.pdf"));
+      if (pdf_a) {
+        EXPECT_EQ(broken, std::vector<std::string>{});
+      } else {
+        EXPECT_FALSE(broken.empty());
+      }
+    }
+  }
+
+  TempDir dir;
+  DocumentSettings settings;
+  settings.pdf_a = true;
+  auto document = open_document(dir.file("out.pdf"), settings);
+  ASSERT_TRUE(document);
+  PdfImage lzw = test::test_gray_image(8, 8, 8, 8);
+  lzw.data.filter = "LZWDecode";
+  std::string problem;
+  EXPECT_FALSE(document->add_image(std::move(lzw), &problem));
+  EXPECT_EQ(problem, "PDF/A forbids LZW-compressed images");
+  PdfImage cmyk = test::test_gray_image(8, 8, 8, 8);  // the bytes of 2 x 8 CMYK pixels
+  cmyk.width = 2;
+  cmyk.color.family = ColorFamily::device_cmyk;
+  EXPECT_FALSE(document->add_image(std::move(cmyk), &problem));
+  EXPECT_EQ(problem, "PDF/A needs an ICC profile for CMYK samples, and the image has none");
+
+  settings.owner_password = "owner";
+  EXPECT_THROW(open_document(dir.file("encrypted.pdf"), settings), PdfError);
 }
 
 // A finished document is on the disk before it takes its name: after a power cut the name must

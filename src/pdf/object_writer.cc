@@ -18,7 +18,7 @@ void ObjectWriter::write_object(int number, std::string_view body) {
   std::string text = std::to_string(number) + " 0 obj\n";
   text.append(body);
   text.append("\nendobj\n");
-  output_->write(text);
+  write(text);
 }
 
 void ObjectWriter::write_stream(int number, std::string_view entries, std::uint8_t* data,
@@ -33,9 +33,30 @@ void ObjectWriter::write_stream(int number, std::string_view entries, std::uint8
   head.append(" /Length ");
   head.append(std::to_string(size));
   head.append(" >>\nstream\n");
-  output_->write(head);
+  write(head);
+  write(data, size);
+  write("\nendstream\nendobj\n");
+}
+
+void ObjectWriter::write(std::string_view bytes) {
+  write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+void ObjectWriter::write(const std::uint8_t* data, std::size_t size) {
+  if (digest_) md5_update(&*digest_, size, data);
   output_->write(data, size);
-  output_->write("\nendstream\nendobj\n");
+}
+
+void ObjectWriter::start_digest() {
+  digest_.emplace();
+  md5_init(&*digest_);
+}
+
+std::string ObjectWriter::digest() {
+  std::string out(MD5_DIGEST_SIZE, '\0');
+  if (digest_) md5_digest(&*digest_, out.size(), reinterpret_cast<std::uint8_t*>(out.data()));
+  digest_.reset();
+  return out;
 }
 
 void ObjectWriter::append_string(std::string* out, int number, std::string_view bytes) const {

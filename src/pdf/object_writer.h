@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nettle/md5.h>
 
 #include "pdf/encryption.h"
 #include "pdf/output_file.h"
@@ -36,6 +39,12 @@ class ObjectWriter {
   // Writes the cross-reference table and the trailer with `trailer_entries` (/Size is added).
   void write_trailer(std::string_view trailer_entries);
 
+  // Keeps an MD5 digest of every object written from now on (their bytes as written, streams
+  // included), for an identifier that depends on the document's content alone.
+  void start_digest();
+  // The digest of what was written since start_digest(): 16 bytes.
+  std::string digest();
+
   // Objects numbered so far, the free object 0 included.
   std::size_t size() const { return offsets_.size(); }
 
@@ -43,6 +52,10 @@ class ObjectWriter {
   PdfOutput* output_;
   const StandardSecurity* security_ = nullptr;
   std::vector<std::uint64_t> offsets_{0};  // by object number; 0 while not yet written
+  std::optional<md5_ctx> digest_;
+
+  void write(std::string_view bytes);
+  void write(const std::uint8_t* data, std::size_t size);
 };
 
 }  // namespace tessconv::pdfw

@@ -1,19 +1,55 @@
-// Every file of the real-world corpus, every page, in both page-size modes: the run ends normally,
-// leaves no partial or temporary file, and every PDF it writes passes qpdf's check and renders
-// in poppler and in the browsers' readers, pdf.js and PDFium, without a complaint.
+// Every file of the real-world corpus, every page, in both page-size modes and as PDF/A-2b: the
+// run ends normally, leaves no partial or temporary file, and every PDF it writes passes qpdf's
+// check and renders in poppler and in the browsers' readers, pdf.js and PDFium, without a
+// complaint; every PDF/A one keeps the PDF/A-2b rules our checker knows, and renders in MuPDF and
+// Ghostscript too.
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 
 #include "e2e/converter_fixture.h"
 #include "support/browser_readers.h"
+#include "support/pdf_a_rules.h"
 
 namespace tessconv::test {
 namespace {
 
-bool have_pdftoppm() { return std::system("command -v pdftoppm >/dev/null 2>&1") == 0; }
+bool have_tool(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool have_pdftoppm() { return have_tool("pdftoppm"); }
+
+// Every page drawn by MuPDF and by Ghostscript at a low resolution, without a complaint; the
+// readers that complained, with what they said.
+std::string mupdf_and_ghostscript_complaints(const std::string& pdf, const std::string& prefix) {
+  std::string complaints;
+  const std::pair<const char*, std::string> commands[] = {
+      {"mutool", "mutool draw -q -r 8 -F png -o '" + prefix + "-%d.png' '" + pdf + "'"},
+      {"gs", "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r8 -o '" + prefix + "-gs%d.png' '" +
+                 pdf + "'"},
+  };
+  for (const auto& [tool, command] : commands) {
+    if (!have_tool(tool)) continue;
+    const std::string errors = prefix + "." + tool + ".err";
+    const int status = std::system((command + " >'" + errors + "' 2>&1").c_str());
+    // MuPDF builds without a colour management engine say so whenever a page has an ICC
+    // profile (an output intent is one).
+    std::string said;
+    std::istringstream lines(read_file(errors));
+    for (std::string line; std::getline(lines, line);) {
+      const std::string known = "warning: ICC support is not available";
+      const bool is_known = line.size() >= known.size() &&
+                            line.compare(line.size() - known.size(), known.size(), known) == 0;
+      if (!is_known && !line.empty()) said += line + "\n";
+    }
+    if (status != 0 || !said.empty()) complaints += std::string(tool) + ": " + said;
+  }
+  return complaints;
+}
 
 // Renders every page at a low resolution; true when pdftoppm succeeds without a complaint.
 bool renders(const std::string& pdf, const std::string& prefix) {
@@ -47,8 +83,11 @@ TEST_P(CorpusSweep, EveryFileConvertsOrIsSkippedCleanly) {
     const std::string dest_folder = out + "/" + std::to_string(f);
     mkdir(dest_folder.c_str(), 0700);
     const std::string log_path = root.file("run" + std::to_string(f) + ".log");
-    const RunResult r = run({"-sd", folders[f], "-dd", dest_folder, "-mtif", "all", "-ps",
-                             GetParam(), "-logf", log_path});
+    const bool pdf_a = GetParam() == "pdfa";
+    std::vector<std::string> args = {"-sd", folders[f], "-dd", dest_folder, "-mtif", "all",
+                                     "-logf", log_path, "-ps", pdf_a ? "default" : GetParam()};
+    if (pdf_a) args.insert(args.end(), {"-pdfa", "2b"});
+    const RunResult r = run(args);
     ASSERT_EQ(r.exit_status, 0) << folders[f] << "\n" << r.err;
 
     const std::string log = read_file(log_path);
@@ -82,6 +121,14 @@ TEST_P(CorpusSweep, EveryFileConvertsOrIsSkippedCleanly) {
         ++render_failures;
         ADD_FAILURE() << "pdftoppm failed or complained: " << pdf;
       }
+      if (pdf_a) {
+        for (const std::string& broken : pdf_a_2b_violations(pdf)) {
+          ADD_FAILURE() << pdf << " breaks a PDF/A-2b rule: " << broken;
+        }
+        const std::string complaints =
+            mupdf_and_ghostscript_complaints(pdf, renders_dir.file("a" + std::to_string(pdfs)));
+        EXPECT_EQ(complaints, "") << pdf;
+      }
     }
     // Each browser's reader draws the folder's PDFs in one process, at 8 pixels an inch too.
     for (const std::string& reader : browsers) {
@@ -106,7 +153,7 @@ TEST_P(CorpusSweep, EveryFileConvertsOrIsSkippedCleanly) {
             << "\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(PageSizes, CorpusSweep, ::testing::Values("default", "auto"));
+INSTANTIATE_TEST_SUITE_P(PageSizes, CorpusSweep, ::testing::Values("default", "auto", "pdfa"));
 
 }  // namespace
 }  // namespace tessconv::test
