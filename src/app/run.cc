@@ -77,7 +77,10 @@ int run_converter(int argc, char** argv) {
   reporter.set_status_shown(config->show_status);
 
   platform::reuse_page_buffers();
-  pdfw::WorkerPool::set_size(config->workers);
+  // "auto": the processors the run may use, not all the machine has (a batch scheduler's or a
+  // container's share of a large machine).
+  pdfw::WorkerPool::set_size(config->workers != 0 ? config->workers
+                                                  : platform::usable_processors());
 
   const bool combined = config->build_mode == BuildMode::one_combined_document;
   reporter.status(combined ? "Building...\n" : "\nBuilding...\n");

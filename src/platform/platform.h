@@ -207,6 +207,11 @@ void set_interruption_notice(std::string_view line);
 // between files.
 void fill_random(void* data, std::size_t size);
 
+// How many processors this process may keep busy: those its CPU affinity allows (taskset, the
+// cpuset a batch scheduler or container gives it), fewer when its control group's CPU quota is
+// smaller (Linux cgroup v2 cpu.max, a container's CPU limit); at least 1.
+unsigned usable_processors();
+
 // The program's arguments, argv[0] included, as UTF-8: on POSIX the bytes of `argv`; on Windows
 // the process's UTF-16 command line as the C runtime splits it for wmain, since the narrow `argv`
 // has lost every character outside the ANSI code page.

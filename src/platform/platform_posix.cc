@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <malloc.h>
 #include <pthread.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>  // renameat2
@@ -19,6 +20,8 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string>
+#include <thread>
 
 #include <tiffio.h>
 
@@ -429,6 +432,72 @@ void set_interruption_notice(std::string_view line) {
   install_interrupt_cleanup();
   const InterruptsHeld held;
   interruption_notice.set(line);
+}
+
+namespace {
+
+// The CPU quota of the control group at `folder` and of every group above it, in whole
+// processors rounded up; 0 when none sets one.
+unsigned cgroup_quota_processors(std::string folder) {
+  unsigned fewest = 0;
+  for (;;) {
+    std::FILE* file = std::fopen((folder + "/cpu.max").c_str(), "r");
+    if (file != nullptr) {
+      char quota[32] = {};
+      unsigned long long period = 0;
+      if (std::fscanf(file, "%31s %llu", quota, &period) == 2 && period > 0 &&
+          std::strcmp(quota, "max") != 0) {
+        const unsigned long long q = std::strtoull(quota, nullptr, 10);
+        const auto processors = static_cast<unsigned>(std::max(1ULL, (q + period - 1) / period));
+        fewest = fewest == 0 ? processors : std::min(fewest, processors);
+      }
+      std::fclose(file);
+    }
+    const std::size_t slash = folder.rfind('/');
+    if (slash == std::string::npos || folder.size() <= std::strlen("/sys/fs/cgroup")) break;
+    folder.erase(slash);
+  }
+  return fewest;
+}
+
+// The folder of this process's cgroup v2 group, from /proc/self/cgroup ("0::/path"); "" when
+// there is none.
+std::string own_cgroup_folder() {
+  std::FILE* file = std::fopen("/proc/self/cgroup", "r");
+  if (file == nullptr) return "";
+  char line[4096];
+  std::string folder;
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    if (std::strncmp(line, "0::", 3) != 0) continue;
+    std::string path(line + 3);
+    while (!path.empty() && (path.back() == '\n' || path.back() == '/')) path.pop_back();
+    folder = "/sys/fs/cgroup" + path;
+    break;
+  }
+  std::fclose(file);
+  return folder;
+}
+
+}  // namespace
+
+unsigned usable_processors() {
+  unsigned count = std::max(1u, std::thread::hardware_concurrency());
+#if defined(__linux__)
+  // Affinity masks may span more processors than a cpu_set_t holds.
+  for (std::size_t cpus = 1024; cpus <= 1024 * 1024; cpus *= 4) {
+    cpu_set_t* set = CPU_ALLOC(cpus);
+    if (set == nullptr) break;
+    const std::size_t size = CPU_ALLOC_SIZE(cpus);
+    const int got = sched_getaffinity(0, size, set);
+    if (got == 0) count = std::max(1, CPU_COUNT_S(size, set));
+    CPU_FREE(set);
+    if (got == 0 || errno != EINVAL) break;
+  }
+  const std::string folder = own_cgroup_folder();
+  const unsigned quota = folder.empty() ? 0 : cgroup_quota_processors(folder);
+  if (quota > 0) count = std::min(count, quota);
+#endif
+  return count;
 }
 
 void fill_random(void* data, std::size_t size) {

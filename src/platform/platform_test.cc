@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include "platform/numbered_name.h"
 #include "platform/platform.h"
@@ -22,6 +23,25 @@ Platform::MoveOutcome move_by_link(const std::string& from, const std::string& t
 namespace {
 
 using test::TempDir;
+
+// A run pinned to some processors (taskset, a scheduler's cpuset) counts only those: a job
+// given one processor of a large machine starts one worker, not one a core of the machine.
+TEST(PosixPlatform, UsableProcessorsFollowTheAffinity) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  int first = 0;
+  while (first < CPU_SETSIZE && !CPU_ISSET(first, &all)) ++first;
+  ASSERT_LT(first, CPU_SETSIZE);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const unsigned pinned = usable_processors();
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(pinned, 1u);
+  EXPECT_GE(usable_processors(), 1u);
+  EXPECT_LE(usable_processors(), static_cast<unsigned>(CPU_COUNT(&all)));
+}
 
 TEST(PosixPlatform, ListsFolderSortedAndMarksWhatIsNoRegularFile) {
   TempDir dir;

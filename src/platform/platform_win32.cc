@@ -434,6 +434,21 @@ void set_interruption_notice(std::string_view line) {
   interruption_notice.set(line);
 }
 
+unsigned usable_processors() {
+  DWORD_PTR process_mask = 0;
+  DWORD_PTR system_mask = 0;
+  // A process limited to some processors of its group; otherwise every group's processors
+  // (threads of a process may run in any group since Windows 11 and Server 2022).
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) &&
+      process_mask != system_mask && process_mask != 0) {
+    unsigned count = 0;
+    for (DWORD_PTR m = process_mask; m != 0; m &= m - 1) ++count;
+    return count;
+  }
+  const DWORD all = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+  return all > 0 ? static_cast<unsigned>(all) : 1u;
+}
+
 void fill_random(void* data, std::size_t size) {
   auto* out = static_cast<unsigned char*>(data);
   if (BCryptGenRandom(nullptr, out, static_cast<ULONG>(size), BCRYPT_USE_SYSTEM_PREFERRED_RNG) >= 0) {
