@@ -4,6 +4,7 @@
 // skip and in overwrite mode, with faults met part-way.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -121,6 +122,11 @@ TEST_F(WorkersTest, ASourceListedTwice) {
       "hopper_g4.tif/g4-copy-1.tif/hopper_g4.tif/g4-copy-5.tif/g4-copy-2.tif";
   expect_same_as_one_worker({"-sf", list});
   expect_same_as_one_worker({"-sf", list, "-om", "1"});
+  // The same names from a list file, read as the run goes.
+  std::string lines = list;
+  std::replace(lines.begin(), lines.end(), '/', '\n');
+  write_text(root.file("list.txt"), lines + "\n");
+  expect_same_as_one_worker({"-sfl", root.file("list.txt")});
 }
 
 TEST_F(WorkersTest, EverySourceInOneDocument) {
