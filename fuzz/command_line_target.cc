@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/options.h"
@@ -78,6 +79,10 @@ void check_config(const Config& c) {
     report_fault("source list of " + std::to_string(c.source_names.size()) + " entries");
   if (c.source_mode == SourceMode::scan_folder && !c.source_names.empty())
     report_fault("source names kept for a folder scan");
+  if ((c.source_mode == SourceMode::list_file) != (c.source_list != nullptr))
+    report_fault("a list file without its mode, or the mode without an open list");
+  if (c.source_mode == SourceMode::list_file && !c.source_names.empty())
+    report_fault("-sf names kept beside a list file");
   for (const auto& entry : c.source_names) {
     if (entry.empty() || entry.size() > kSourceItemMax || entry.find('/') != std::string::npos)
       report_fault("source list entry out of shape: " + entry);
@@ -97,17 +102,23 @@ int command_line_target(const std::uint8_t* data, std::size_t size) {
   // Fewer than two arguments never reach the parser: the entry point prints the usage text.
   if (args.size() < 3) return 0;
 
-  // The run log is the one file parsing creates: keep it inside the scratch folder.
+  // The run log is the one file parsing creates, and a list file (-sfl) the one it reads: both
+  // are kept inside the scratch folder, so that no device or pipe of the machine is read.
   std::vector<const char*> argv = pointers(args);
-  const int logf = find_option(argv.data(), "-logf", static_cast<int>(args.size()));
-  if (logf >= 0 && logf + 1 < static_cast<int>(args.size())) {
-    std::string& name = args[static_cast<std::size_t>(logf) + 1];
+  for (const char* option : {"-logf", "-sfl"}) {
+    const int at = find_option(argv.data(), option, static_cast<int>(args.size()));
+    if (at < 0 || at + 1 >= static_cast<int>(args.size())) continue;
+    std::string& name = args[static_cast<std::size_t>(at) + 1];
+    if (name == "-" && std::string_view(option) == "-sfl") continue;
     for (char& c : name) {
       if (c == '/') c = '_';
     }
     name = scratch_folder() + "/" + name;
     argv = pointers(args);
   }
+  // What "-sfl -" reads in place of the fuzzer's own standard input.
+  static char list[] = "a.tif\r\n\nsub/b.tif\n";
+  std::FILE* standard_input = fmemopen(list, sizeof list - 1, "r");
 
   {
     // Warnings go with the console: standard error is libFuzzer's. The reporter closes the run
@@ -115,9 +126,10 @@ int command_line_target(const std::uint8_t* data, std::size_t size) {
     Reporter reporter(stdout, stdout);
     const std::optional<Config> config =
         parse_command_line(static_cast<int>(args.size()), argv.data(), reporter,
-                           platform::current());
+                           platform::current(), standard_input);
     if (config) check_config(*config);
   }
+  std::fclose(standard_input);
   clear_scratch_folder();
   return 0;
 }

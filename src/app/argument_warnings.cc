@@ -22,6 +22,7 @@ struct KnownOption {
 constexpr KnownOption kKnownOptions[] = {
     {"-sd", ""},
     {"-sf", "the source folder's files are converted"},
+    {"-sfl", "-sf or the source folder gives the sources"},
     {"-dd", ""},
     {"-df", ""},
     {"-bm", "0 counts"},

@@ -1,8 +1,11 @@
 #include "app/options.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -10,6 +13,7 @@
 #include "base/ascii.h"
 #include "convert/page_ranges.h"
 #include "convert/source_files.h"
+#include "convert/source_list_file.h"
 
 namespace tessconv {
 namespace {
@@ -22,6 +26,10 @@ constexpr const char* kSdInvalid =
     "Error:\nSource folder is invalid.\n[Usage: -sd \"source folder\"]\n";
 constexpr const char* kSfInvalid =
     "Error:\nSource image file name is invalid.\n[Usage: -sf \"source image file name\"]\n";
+constexpr const char* kSflInvalid =
+    "Error:\nSource image file list is invalid.\n[Usage: -sfl \"list file\"/-]\n"
+    "\"list file\" - a file naming one source image file per line\n"
+    "- - the names are read from standard input\n";
 constexpr const char* kBmInvalid =
     "Error:\nBuild mode is invalid.\n[Usage: -bm 0/1]\n0 - Build one image to one PDF file\n"
     "1 - Build all images to one PDF file\n";
@@ -185,8 +193,9 @@ std::string too_long(std::string_view name, std::size_t size, std::size_t max) {
 // after printing its message, and warning of the refusal with its reason.
 class OptionReader {
  public:
-  OptionReader(int argc, const char* const* argv, Reporter& reporter, const platform::Platform& os)
-      : argc_(argc), argv_(argv), reporter_(reporter), os_(os) {}
+  OptionReader(int argc, const char* const* argv, Reporter& reporter, const platform::Platform& os,
+               std::FILE* standard_input)
+      : argc_(argc), argv_(argv), reporter_(reporter), os_(os), standard_input_(standard_input) {}
 
   std::optional<Config> read();
 
@@ -266,6 +275,8 @@ class OptionReader {
   }
 
   bool read_source_list();
+  bool read_list_file_name();
+  bool open_source_list();
   bool read_dest_file_name();
   bool read_page_ranges();
   bool read_password(std::string_view name, const char* message,
@@ -286,7 +297,9 @@ class OptionReader {
   const char* const* argv_;
   Reporter& reporter_;
   const platform::Platform& os_;
+  std::FILE* standard_input_;
   Config config_;
+  std::optional<std::string> list_file_;  // -sfl's value, opened once every option is read
   // The -prtp ... -hrpp switches as given; derive_denials keeps those that take effect.
   PermissionSet switched_off_;
 };
@@ -299,10 +312,49 @@ bool OptionReader::read_source_list() {
   const int names = count_source_items(*text);
   if (names > kSourceListMax) {
     return fail(msg::kSfInvalid, "-sf names " + std::to_string(names) + " files, more than the " +
-                                     std::to_string(kSourceListMax) + " a list may hold");
+                                     std::to_string(kSourceListMax) +
+                                     " it may hold (-sfl reads a list file of any length)");
   }
   config_.source_names = split_source_list(*text);
   config_.source_mode = SourceMode::name_list;
+  return true;
+}
+
+// -sfl: a list file, or "-" for standard input. It replaces -sf, not adds to it: a command line
+// with both is refused rather than converting one of the two lists without a word.
+bool OptionReader::read_list_file_name() {
+  std::optional<std::string> name;
+  if (!read_text("-sfl", kPathMax, msg::kSflInvalid, &name)) return false;
+  if (!name) return true;
+  if (name->empty()) return fail(msg::kSflInvalid, "-sfl is empty");
+  if (config_.source_mode == SourceMode::name_list) {
+    return fail(msg::kSflInvalid, "-sf and -sfl are both given: the sources come from one of them");
+  }
+  list_file_ = std::move(name);
+  config_.source_mode = SourceMode::list_file;
+  return true;
+}
+
+// The list is opened, and its first byte waited for, once every option has passed: a list that
+// cannot be read is refused before the run log is touched, and a list on standard input is not
+// waited for by a command line that is refused anyway.
+bool OptionReader::open_source_list() {
+  if (!list_file_) return true;
+  const bool standard_input = *list_file_ == "-";
+  const std::string label =
+      standard_input ? "source list on standard input"
+                     : "source list " + shown_argument(*list_file_, kPathMax);
+  std::FILE* stream = standard_input ? standard_input_ : platform::open_file(*list_file_, "rb");
+  if (stream == nullptr) {
+    const int reason = errno;
+    return fail(msg::kSflInvalid, label + " cannot be read: " + std::strerror(reason));
+  }
+  auto list = std::make_shared<SourceListFile>(stream, !standard_input, label);
+  std::string problem;
+  if (!list->readable(&problem)) {
+    return fail(msg::kSflInvalid, label + " cannot be read: " + problem);
+  }
+  config_.source_list = std::move(list);
   return true;
 }
 
@@ -517,7 +569,7 @@ std::optional<Config> OptionReader::read() {
   // The order of the steps decides which message a command line with several faults gets.
   const bool ok =
       read_folder("-sd", msg::kSdAbsent, msg::kSdInvalid, &c.source_folder) &&
-      read_source_list() &&
+      read_source_list() && read_list_file_name() &&
       read_choice<BuildMode>("-bm",
                              {{"0", BuildMode::one_document_per_source},
                               {"1", BuildMode::one_combined_document}},
@@ -542,7 +594,8 @@ std::optional<Config> OptionReader::read() {
       read_pdf_a();
   if (!ok) return std::nullopt;
   derive_denials();
-  if (!read_document_info() || !read_log_options() || !open_requested_log() || !read_profile()) {
+  if (!read_document_info() || !read_log_options() || !open_source_list() ||
+      !open_requested_log() || !read_profile()) {
     return std::nullopt;
   }
   warn_unapplied_encryption();
@@ -587,8 +640,9 @@ bool is_page_range_text(std::string_view text) {
 }
 
 std::optional<Config> parse_command_line(int argc, const char* const* argv, Reporter& reporter,
-                                         const platform::Platform& os) {
-  return OptionReader(argc, argv, reporter, os).read();
+                                         const platform::Platform& os,
+                                         std::FILE* standard_input) {
+  return OptionReader(argc, argv, reporter, os, standard_input).read();
 }
 
 }  // namespace tessconv

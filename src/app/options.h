@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string_view>
 
@@ -37,9 +38,11 @@ int find_option(const char* const* argv, std::string_view name, int argc);
 // decides the message a command line with several faults gets. Folders are completed with the
 // separator of `os`; an empty folder is refused like a missing value. A command line that is
 // accepted although the encryption it asks for will not be applied is warned of through
-// `reporter`. Expects argc >= 3.
+// `reporter`. A list file (-sfl) is opened, and its first byte waited for, just before the run
+// log; "-sfl -" reads the names from `standard_input`. Expects argc >= 3.
 std::optional<Config> parse_command_line(int argc, const char* const* argv, Reporter& reporter,
-                                         const platform::Platform& os);
+                                         const platform::Platform& os,
+                                         std::FILE* standard_input);
 
 // The time SOURCE_DATE_EPOCH (`value`, null when it is not set) fixes for the documents: whole
 // seconds since 1970-01-01 UTC, decimal digits alone. A value that is not one is warned of

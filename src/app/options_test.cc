@@ -1,14 +1,18 @@
 #include "app/options.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "convert/config.h"
 #include "convert/reporter.h"
+#include "convert/source_list_file.h"
 #include "support/memory_stream.h"
 #include "support/test_support.h"
 
@@ -16,13 +20,17 @@ namespace tessconv {
 namespace {
 
 struct Parsed {
+  // Standard input, read by the config's list for "-sfl -": it goes after the config.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> input{nullptr, std::fclose};
   std::optional<Config> config;
   std::string out;  // what the parser printed
   std::string err;  // its warnings (with the parser's own reporter only)
 };
 
-// Parses `args` as the arguments after the program's path, with `reporter` when given.
-Parsed parse(const std::vector<std::string>& args, Reporter* reporter = nullptr) {
+// Parses `args` as the arguments after the program's path, with `reporter` when given and
+// `input` as standard input.
+Parsed parse(const std::vector<std::string>& args, Reporter* reporter = nullptr,
+             const std::string& input = "") {
   std::vector<const char*> argv = {"tessconv"};
   for (const auto& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
@@ -30,9 +38,12 @@ Parsed parse(const std::vector<std::string>& args, Reporter* reporter = nullptr)
   test::MemoryStream warnings;
   Reporter own_reporter(console.file(), warnings.file());
   Parsed parsed;
+  parsed.input.reset(std::tmpfile());
+  std::fwrite(input.data(), 1, input.size(), parsed.input.get());
+  std::rewind(parsed.input.get());
   parsed.config = parse_command_line(static_cast<int>(argv.size()) - 1, argv.data(),
                                      reporter != nullptr ? *reporter : own_reporter,
-                                     platform::current());
+                                     platform::current(), parsed.input.get());
   parsed.out = console.text();
   parsed.err = warnings.text();
   return parsed;
@@ -127,6 +138,48 @@ TEST(ParseCommandLine, FillsTheConfigFromTheOptionsAndTheirDefaults) {
   EXPECT_EQ(p.config->page_size, PageSize::a4);
   EXPECT_FALSE(p.config->overwrite_existing);
   EXPECT_EQ(p.config->log_mode, LogMode::append);
+}
+
+// -sfl names a list file, or standard input with "-". It is opened once every other option has
+// passed, before the run log: the names are the walk's to read.
+TEST(ParseCommandLine, AListFileIsOpenedAndKeptForTheWalk) {
+  test::TempDir dir;
+  test::write_file(dir.file("list.txt"), "a.tif\nb.tif\n");
+  test::write_file(dir.file("empty.txt"), "");
+  const std::string log = dir.file("run.log");
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    std::string first_name;  // "" for none
+  } cases[] = {
+      {{"-sfl", dir.file("list.txt"), "-logf", log}, "ignored.tif\n", "a.tif"},
+      {{"-SFL", "-"}, "c.tif\r\nd.tif\r\n", "c.tif"},
+      {{"-sfl", dir.file("empty.txt")}, "", ""},
+      {{"-sfl", "-"}, "", ""},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = parse(with_folders(c.args), nullptr, c.input);
+    ASSERT_TRUE(p.config) << p.out;
+    EXPECT_EQ(p.out, "");
+    EXPECT_EQ(p.err, "");
+    EXPECT_EQ(p.config->source_mode, SourceMode::list_file);
+    EXPECT_TRUE(p.config->source_names.empty());
+    ASSERT_TRUE(p.config->source_list);
+    std::string name;
+    const SourceListFile::Line line = p.config->source_list->next(&name);
+    EXPECT_EQ(line, c.first_name.empty() ? SourceListFile::Line::end : SourceListFile::Line::name);
+    EXPECT_EQ(name, c.first_name) << c.args[1];
+  }
+
+  // A command line refused for another option does not wait for standard input: a list typed
+  // at a terminal is not asked for, and no byte of it is taken.
+  const Parsed p = parse(with_folders({"-sfl", "-", "-bm", "2"}), nullptr, "a.tif\n");
+  EXPECT_FALSE(p.config);
+  EXPECT_EQ(lseek(fileno(p.input.get()), 0, SEEK_CUR), 0);  // the stream has read nothing
+  // Refused before the run log is opened: no log file.
+  EXPECT_FALSE(parse(with_folders({"-sfl", dir.file("missing.txt"), "-logf", dir.file("new.log")}))
+                   .config);
+  EXPECT_FALSE(test::file_exists(dir.file("new.log")));
 }
 
 struct SecurityCase {
@@ -450,7 +503,21 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{{"-dit", std::string(256, 't')},
                     "-dit is 256 bytes long, more than the 255 it may hold; nothing converted\n"},
         WarningCase{{"-sf", many_names(129)},
-                    "-sf names 129 files, more than the 128 a list may hold; nothing converted\n"},
+                    "-sf names 129 files, more than the 128 it may hold (-sfl reads a list file "
+                    "of any length); nothing converted\n"},
+        // A list file: given with -sf, empty or missing, or one the system cannot read.
+        WarningCase{{"-sf", "a.tif", "-sfl", "-"},
+                    "-sf and -sfl are both given: the sources come from one of them; nothing "
+                    "converted\n"},
+        WarningCase{{"-sfl", ""}, "-sfl is empty; nothing converted\n"},
+        WarningCase{{"-sfl"}, "-sfl has no value: it is the last argument; nothing converted\n"},
+        WarningCase{{"-sfl", std::string(512, 'l')},
+                    "-sfl is 512 bytes long, more than the 511 it may hold; nothing converted\n"},
+        WarningCase{{"-sfl", "/no/such/list.txt"},
+                    "source list \"/no/such/list.txt\" cannot be read: No such file or "
+                    "directory; nothing converted\n"},
+        WarningCase{{"-sfl", "/"},
+                    "source list \"/\" cannot be read: Is a directory; nothing converted\n"},
         WarningCase{{"-profile"},
                     "-profile has no value: it is the last argument; nothing converted\n"}));
 
@@ -481,6 +548,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "ignored \"-MTIFF\": no such option; -mtif \"3\" counts\n"
                     "ignored \"all\": neither an option nor an option's value\n"},
         WarningCase{{"-sd=elsewhere"}, "ignored \"-sd=elsewhere\": no such option; -sd \"in\" counts\n"},
+        // Without -sfl the whole folder is converted: a shard's misspelled list is told of.
+        WarningCase{{"-sfl=shard.txt"},
+                    "ignored \"-sfl=shard.txt\": no such option; -sfl is not given: -sf or the "
+                    "source folder gives the sources\n"},
         WarningCase{{"-x", "--version"},
                     "ignored \"-x\": no such option\n"
                     "ignored \"--version\": it is an option only alone (tessconv --version)\n"},

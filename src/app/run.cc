@@ -69,7 +69,7 @@ int run_converter(int argc, char** argv) {
   }
 
   // A bad command line has printed its message; no source or destination has been touched.
-  const std::optional<Config> config = parse_command_line(argc, argv, reporter, os);
+  const std::optional<Config> config = parse_command_line(argc, argv, reporter, os, stdin);
   if (!config) {
     reporter.close_log();
     return 0;

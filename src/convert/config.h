@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,9 +29,11 @@ enum class SecurityLevel { none, rc4_40, rc4_128 };
 // -logm: the run log emptied when it is opened, or added to at its end.
 enum class LogMode { overwrite, append };
 
-// Where the sources come from: the files of the source folder, or the names of the -sf list
-// (each taken inside the source folder).
-enum class SourceMode { scan_folder, name_list };
+// Where the sources come from: the files of the source folder, the names of the -sf list, or
+// the names of a list file (-sfl), each name taken inside the source folder.
+enum class SourceMode { scan_folder, name_list, list_file };
+
+class SourceListFile;
 
 // The permissions a document can withhold, in the order of the -prtp ... -hrpp switches' table.
 // 40-bit RC4 knows only the first four.
@@ -77,6 +80,10 @@ struct Config {
   // The -sf names (name_list only; an empty -sf gives none): at most kSourceListMax names, each
   // non-empty and cut to kSourceItemMax bytes.
   std::vector<std::string> source_names;
+  // The -sfl list (list_file only), open since the command line was read: the one thing here
+  // that is not a plain value. Its names are read as the sources are walked, so it is walked
+  // once in a run, and a list of any length is never held whole.
+  std::shared_ptr<SourceListFile> source_list;
 
   BuildMode build_mode = BuildMode::one_document_per_source;
   std::string dest_folder;     // ends in the separator

@@ -19,6 +19,9 @@ namespace tessconv {
 namespace {
 
 const char* const kNothingConverted = "\nNo file has been converted to PDF document!\n";
+// The walk's own messages held at most while sources are in flight: a list may pass over any
+// number of names in a row, and each is told.
+constexpr std::size_t kWalkHeldMax = 1024;
 const char* const kComplete = "\nBuilding complete successful!\n";
 
 void report_nothing_converted(Reporter& reporter) {
@@ -80,6 +83,13 @@ void build_one_per_source(const Config& config, Reporter& reporter, platform::Pl
   for (;;) {
     while (in_flight.size() < window) {
       if (!waiting) {
+        // The walk's messages come after every source before them: with none in flight they
+        // go out at once; else, past a bound, the walk waits for those sources to be committed.
+        if (in_flight.empty()) {
+          walk_reporter.hand_held_to(reporter);
+        } else if (walk_reporter.held_count() >= kWalkHeldMax) {
+          break;
+        }
         if (!more || !sources.next()) {
           more = false;
           break;

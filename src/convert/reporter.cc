@@ -96,6 +96,11 @@ void Reporter::hand_held_to(Reporter& next) {
   for (Held& piece : pieces) next.emit(std::move(piece));
 }
 
+std::size_t Reporter::held_count() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return held_.size();
+}
+
 void Reporter::print(const char* format, ...) {
   va_list args;
   va_start(args, format);

@@ -26,6 +26,7 @@
 // converted before it is added when they are handed on.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -92,6 +93,8 @@ class Reporter {
 
   // For a holding Reporter: moves what it holds to the end of what `next` holds (or passes on).
   void hand_held_to(Reporter& next);
+  // For a holding Reporter: the number of pieces of output it holds.
+  std::size_t held_count();
 
  private:
   enum class Stream { console, warnings, log };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/ascii.h"
+#include "convert/source_list_file.h"
 
 namespace tessconv {
 
@@ -42,7 +43,15 @@ int count_source_items(const std::string& text) {
 }
 
 bool SourceWalk::next() {
-  return config_.source_mode == SourceMode::scan_folder ? next_scanned() : next_listed();
+  switch (config_.source_mode) {
+    case SourceMode::scan_folder:
+      return next_scanned();
+    case SourceMode::name_list:
+      return next_listed();
+    case SourceMode::list_file:
+      return next_read();
+  }
+  return false;
 }
 
 // A source whose path does not fit is not converted, and the user is told which one.
@@ -60,7 +69,7 @@ bool SourceWalk::take(std::string path) {
 
 bool SourceWalk::current_is_tiff() {
   if (has_tiff_extension(current_path_)) return true;
-  if (config_.source_mode == SourceMode::name_list) {
+  if (config_.source_mode != SourceMode::scan_folder) {
     reporter_.warn("%s: passed over: not a .tif or .tiff file name", current_path_.c_str());
   }
   return false;
@@ -72,6 +81,39 @@ bool SourceWalk::next_listed() {
     if (take(config_.source_folder + name)) return true;
   }
   return false;
+}
+
+bool SourceWalk::next_read() {
+  if (phase_ == Phase::finished) return false;
+  phase_ = Phase::running;
+  SourceListFile& list = *config_.source_list;
+  std::string name;
+  for (;;) {
+    switch (list.next(&name)) {
+      case SourceListFile::Line::name:
+        named_any_ = true;
+        if (take(config_.source_folder + name)) return true;
+        break;
+      case SourceListFile::Line::no_name:
+        named_any_ = true;
+        reporter_.warn("%s, line %s: passed over: it holds a NUL byte, which no file name can",
+                       list.label().c_str(), std::to_string(list.line_number()).c_str());
+        break;
+      case SourceListFile::Line::end:
+        // Told as an empty -sf is: a list that should have named files (an empty shard).
+        if (!named_any_) {
+          reporter_.warn("%s names no file; nothing converted", list.label().c_str());
+        }
+        phase_ = Phase::finished;
+        return false;
+      case SourceListFile::Line::failed:
+        reporter_.warn("%s cannot be read past line %s: %s; the rest of it is not converted",
+                       list.label().c_str(), std::to_string(list.line_number()).c_str(),
+                       list.failure().c_str());
+        phase_ = Phase::finished;
+        return false;
+    }
+  }
 }
 
 bool SourceWalk::next_scanned() {

@@ -25,12 +25,15 @@ std::vector<std::string> split_source_list(const std::string& text);
 int count_source_items(const std::string& text);
 
 // One walk over the sources of a run, each handed out as a full path: the -sf names after the
-// source folder, in the order written, or the source folder's files. The folder is listed once,
-// at the first call, and handed out entry by entry; a folder that cannot be read prints
-// "\nInvalide folder name!\n" once, whatever -bs says, and warns with the system's reason; an
-// empty folder simply yields nothing. A source whose full path is longer than kSourcePathMax is passed over; it is
-// reported on the console (while status is shown) and in the run log. A finished walk stays
-// finished; a new walk starts again from the beginning.
+// source folder, in the order written, the names of the -sfl list file likewise, or the source
+// folder's files. The folder is listed once, at the first call, and handed out entry by entry;
+// a folder that cannot be read prints "\nInvalide folder name!\n" once, whatever -bs says, and
+// warns with the system's reason; an empty folder simply yields nothing. The list file is read
+// a line at a time as the walk goes; what it cannot hand out is warned of: a line that names no
+// file, a list that names none at all, a list the system stops reading part-way. A source whose
+// full path is longer than kSourcePathMax is passed over; it is reported on the console (while
+// status is shown) and in the run log. A finished walk stays finished; a new walk starts again
+// from the beginning (a list file's names only once in a run: they are read, not kept).
 class SourceWalk {
  public:
   SourceWalk(const Config& config, platform::Platform& os, Reporter& reporter)
@@ -42,13 +45,14 @@ class SourceWalk {
   const std::string& current_path() const { return current_path_; }
   // Whether that source has a TIFF file name (has_tiff_extension): the builds pass over every
   // other source. The folder's other files are passed over without a word; a name of the -sf
-  // list, which the user gave, is reported on the warnings stream.
+  // list or the list file, which the user gave, is reported on the warnings stream.
   bool current_is_tiff();
 
  private:
   enum class Phase { not_started, running, finished };
 
   bool next_listed();
+  bool next_read();
   bool next_scanned();
   // False, after reporting it, for a path that does not fit.
   bool take(std::string path);
@@ -57,6 +61,7 @@ class SourceWalk {
   platform::Platform& os_;
   Reporter& reporter_;
   std::size_t next_name_ = 0;  // the -sf list's next entry
+  bool named_any_ = false;     // the list file has had a line that is not empty
   Phase phase_ = Phase::not_started;
   std::vector<platform::FolderEntry> entries_;  // the folder's, sorted by name
   std::size_t next_entry_ = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "convert/source_list_file.h"
 #include "platform/fake_platform.h"
 #include "support/memory_stream.h"
 #include "support/test_support.h"
@@ -77,6 +78,62 @@ TEST_F(SourceFiles, ListModeHandsOutTheEntriesAfterTheSourceFolderEveryWalk) {
   EXPECT_EQ(walk(), expected);  // a second walk starts again at the first name
   // The folder is never searched in list mode, so nothing is said about it.
   EXPECT_EQ(console_.text(), "");
+}
+
+// The names of a list file (-sfl), after the source folder, with the same rules as the -sf
+// list's; what the list cannot hand out is told on the warnings stream, with the list's label.
+TEST_F(SourceFiles, ListFileModeHandsOutItsNamesAndTellsWhatItPassesOver) {
+  test::TempDir dir;
+  ASSERT_TRUE(reporter_.open_log(dir.file("run.log"), LogMode::overwrite));
+  const std::string folder = "/" + std::string(300, 'd') + "/";
+  const std::string too_long(512 - folder.size(), 'b');
+  struct Case {
+    std::string text;
+    std::vector<std::string> paths;  // after the folder
+    std::vector<std::string> not_tiff;  // told as they are handed out
+    std::string warning;                // told when the walk gets there, after "tessconv: "
+  };
+  const std::string label = "source list \"l.txt\"";
+  const Case cases[] = {
+      {"a.tif\r\n\nsub/b.TIF\n.hidden.tif\nnotes.txt\n",
+       {"a.tif", "sub/b.TIF", ".hidden.tif", "notes.txt"}, {"notes.txt"}, ""},
+      {"a.tif\nx" + std::string(1, '\0') + ".tif\nc.tif\n", {"a.tif", "c.tif"}, {},
+       label + ", line 2: passed over: it holds a NUL byte, which no file name can"},
+      // A path that does not fit is reported as the folder's are, and the walk goes on.
+      {too_long + "\nc.tif\n", {"c.tif"}, {}, ""},
+      // Told as an empty -sf is.
+      {"", {}, {}, label + " names no file; nothing converted"},
+      {"\r\n\n", {}, {}, label + " names no file; nothing converted"},
+  };
+  config_.source_folder = folder;
+  config_.source_mode = SourceMode::list_file;
+  for (const Case& c : cases) {
+    std::FILE* stream = std::tmpfile();
+    std::fwrite(c.text.data(), 1, c.text.size(), stream);
+    std::rewind(stream);
+    config_.source_list = std::make_shared<SourceListFile>(stream, true, label);
+    const std::size_t warned = warnings_.text().size();
+    SourceWalk sources(config_, os_, reporter_);
+    std::vector<std::string> paths;
+    std::vector<std::string> not_tiff;
+    while (sources.next()) {
+      paths.push_back(sources.current_path().substr(folder.size()));
+      if (!sources.current_is_tiff()) not_tiff.push_back(paths.back());
+    }
+    EXPECT_FALSE(sources.next());
+    EXPECT_EQ(paths, c.paths) << c.text;
+    EXPECT_EQ(not_tiff, c.not_tiff) << c.text;
+    std::string expected;
+    for (const auto& name : c.not_tiff) {
+      expected += "tessconv: " + folder + name + ": passed over: not a .tif or .tiff file name\n";
+    }
+    if (!c.warning.empty()) expected += "tessconv: " + c.warning + "\n";
+    EXPECT_EQ(warnings_.text().substr(warned), expected) << c.text;
+  }
+  reporter_.close_log();
+  EXPECT_EQ(test::read_file(dir.file("run.log")),
+            "\nError:\nSource file path is too long, skip building it.\nSource file name: " +
+                folder + too_long + "\n");
 }
 
 TEST_F(SourceFiles, FolderScanHandsOutPlainFilesSortedAndSkipsTheRest) {

@@ -1,5 +1,8 @@
-// Which sources become which PDF files, in which order, in both build modes, from a folder and
-// from an -sf list; runs that convert nothing; what every document is set up with.
+// Which sources become which PDF files, in which order, in both build modes, from a folder,
+// from an -sf list and from a list file; runs that convert nothing; what every document is set
+// up with.
+#include <algorithm>
+#include <cstdio>
 #include <regex>
 #include <tuple>
 
@@ -12,6 +15,7 @@ const PageSize kA{30, 40};
 const PageSize kB{35, 45};
 const PageSize kC1{50, 60};
 const PageSize kC2{70, 80};
+const PageSize kD{25, 35};
 
 class BuildModeTest : public ConverterTest {
  protected:
@@ -21,6 +25,9 @@ class BuildModeTest : public ConverterTest {
     ASSERT_TRUE(write_sized_tiff(in("b.jpg"), {{35, 45}}));
     ASSERT_TRUE(write_sized_tiff(in("c.tif"), {{50, 60}, {70, 80}}));
     write_file(in("notes.txt"), "not an image\n");
+    // In a subfolder, which a folder scan does not enter and a list may name.
+    ASSERT_EQ(mkdir(in("sub").c_str(), 0700), 0);
+    ASSERT_TRUE(write_sized_tiff(in("sub/d.tif"), {{25, 35}}));
   }
 };
 
@@ -52,6 +59,7 @@ struct BuildModeCase {
   std::vector<std::string> args;
   std::map<std::string, std::vector<PageSize>> pdfs;  // every file expected in the destination
   std::vector<SourceRecord> records;
+  std::string list = "";  // the list file "$L" stands for in `args`
 };
 void PrintTo(const BuildModeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -62,6 +70,12 @@ TEST_P(BuildModeTable, SourcesBecomeTheExpectedDocuments) {
   std::vector<std::string> args = with_folders({"-ps", "auto", "-mtif", "all", "-logf",
                                                 root.file("run.log")});
   args.insert(args.end(), c.args.begin(), c.args.end());
+  for (std::string& arg : args) {
+    if (arg == "$L") {
+      arg = root.file("list.txt");
+      write_file(arg, c.list);
+    }
+  }
   const RunResult r = run(args);
   ASSERT_EQ(r.exit_status, 0);
 
@@ -105,8 +119,63 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"all.pdf", {kA, kC1, kC2}}},
                       {{"a.tif", "all.pdf", true},
                        {"gone.tif", "all.pdf", false},
-                       {"c.tif", "all.pdf", true}}}),
+                       {"c.tif", "all.pdf", true}}},
+        // A list file holds what -sf holds, a name a line, CR LF line ends and blank lines
+        // included; its names may be in subfolders, as -sf's may on Windows.
+        BuildModeCase{"list_file_one_per_source",
+                      {"-sfl", "$L"},
+                      {{"a.tif.pdf", {kA}}, {"c.tif.pdf", {kC1, kC2}}},
+                      {{"c.tif", "c.tif.pdf", true}, {"a.tif", "a.tif.pdf", true}},
+                      "c.tif\r\nb.jpg\r\n\r\na.tif\r\n"},
+        BuildModeCase{"list_file_combined_keeps_list_order",
+                      {"-sfl", "$L", "-bm", "1", "-df", "all.pdf"},
+                      {{"all.pdf", {kC1, kC2, kD, kA}}},
+                      {{"c.tif", "all.pdf", true},
+                       {"d.tif", "all.pdf", true},
+                       {"gone.tif", "all.pdf", false},
+                       {"a.tif", "all.pdf", true}},
+                      "c.tif\nb.jpg\nsub/d.tif\ngone.tif\na.tif"},
+        BuildModeCase{"list_file_names_in_a_subfolder",
+                      {"-sfl", "$L"},
+                      {{"d.tif.pdf", {kD}}, {"a.tif.pdf", {kA}}},
+                      {{"d.tif", "d.tif.pdf", true}, {"a.tif", "a.tif.pdf", true}},
+                      "sub/d.tif\na.tif\n"}),
     [](const auto& param_info) { return param_info.param.name; });
+
+// -sf holds 128 names of one folder; a list file, or standard input, holds any number, converted
+// in the order of the list.
+TEST_F(ConverterTest, AListOfAnyLengthFromAFileOrStandardInput) {
+  std::string list;
+  std::vector<PageSize> pages;
+  std::vector<std::string> pdfs;
+  for (int i = 299; i >= 0; --i) {
+    const std::string name = "scan-" + std::to_string(1000 + i) + ".tif";
+    ASSERT_TRUE(write_sized_tiff(in(name), {{10 + i, 20}}));
+    list += name + "\n";
+    pages.push_back({10.0 + i, 20});
+    pdfs.push_back(name + ".pdf");
+  }
+  write_file(root.file("list.txt"), list);
+  RunResult r = run(with_folders({"-sfl", root.file("list.txt"), "-bm", "1", "-df", "all.pdf",
+                                  "-ps", "auto", "-bs", "0"}));
+  EXPECT_EQ(r.out, kBanner);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(rounded(read_pdf(dest("all.pdf")).pages), pages);
+  std::remove(dest("all.pdf").c_str());
+
+  const std::string log_path = root.file("run.log");
+  r = run_reading(with_folders({"-sfl", "-", "-bs", "0", "-logf", log_path}), list);
+  EXPECT_EQ(r.out, kBanner);
+  EXPECT_EQ(r.err, "");
+  std::sort(pdfs.begin(), pdfs.end());
+  EXPECT_EQ(list_dir(out), pdfs);
+  std::vector<SourceRecord> records;
+  for (int i = 299; i >= 0; --i) {
+    const std::string name = "scan-" + std::to_string(1000 + i) + ".tif";
+    records.push_back({name, name + ".pdf", true});
+  }
+  EXPECT_EQ(source_records(read_file(log_path)), records);
+}
 
 // The combined example: a.tif, b.jpg and c.tif in one document, console and log byte for byte.
 TEST_F(BuildModeTest, CombinedRunPrintsAndLogsEachTiffSource) {
@@ -148,7 +217,11 @@ TEST_P(NothingConverted, LeavesNoFileAndSaysSo) {
       write_file(in(name), contents);
     }
   }
-  const RunResult r = run(with_folders(c.args));
+  std::vector<std::string> args = with_folders(c.args);
+  for (std::string& arg : args) {
+    if (arg.rfind("$S", 0) == 0) arg.replace(0, 2, src);
+  }
+  const RunResult r = run(args);
   ASSERT_EQ(r.exit_status, 0);
   std::vector<std::string> err_lines;
   for (std::size_t start = 0; start < r.err.size();) {
@@ -193,6 +266,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "converted"}},
         NothingCase{"empty_list", {{"a.tif", "tiff"}}, {"-sf", ""},
                     {"tessconv: -sf is empty: it names no file; nothing converted"}},
+        NothingCase{"empty_list_file", {{"a.tif", "tiff"}, {"list.txt", "\r\n\n"}},
+                    {"-sfl", "$S/list.txt"},
+                    {"tessconv: source list \"$S/list.txt\" names no file; nothing converted"}},
         NothingCase{"empty_folder_combined", {}, {"-bm", "1", "-df", "all.pdf"},
                     {"tessconv: $D/all.pdf not written: no TIFF source to convert"}}),
     [](const auto& param_info) { return param_info.param.name; });

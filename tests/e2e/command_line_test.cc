@@ -84,6 +84,10 @@ const std::string kSdAbsent = "Error:\nPlease set source folder.\n[Usage: -sd \"
 const std::string kSd = "Error:\nSource folder is invalid.\n[Usage: -sd \"source folder\"]\n";
 const std::string kSf =
     "Error:\nSource image file name is invalid.\n[Usage: -sf \"source image file name\"]\n";
+const std::string kSfl =
+    "Error:\nSource image file list is invalid.\n[Usage: -sfl \"list file\"/-]\n"
+    "\"list file\" - a file naming one source image file per line\n"
+    "- - the names are read from standard input\n";
 const std::string kBm =
     "Error:\nBuild mode is invalid.\n[Usage: -bm 0/1]\n0 - Build one image to one PDF file\n"
     "1 - Build all images to one PDF file\n";
@@ -289,6 +293,10 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{{"-dd", "$D"}, &kSdAbsent}, MessageCase{{"-dd", "$D", "-sd"}, &kSd},
         MessageCase{{"-sd", "$S", "-bm", "0"}, &kDdAbsent},
         MessageCase{{"-sd", "$S", "-dd"}, &kDd}, MessageCase{f({"-sf"}), &kSf},
+        // A list file: not with -sf, not empty, and one the system can read.
+        MessageCase{f({"-sf", "a.tif", "-sfl", "-"}), &kSfl},
+        MessageCase{f({"-sfl", "-", "-sf", ""}), &kSfl}, MessageCase{f({"-sfl", ""}), &kSfl},
+        MessageCase{f({"-sfl", "no-such-list.txt"}), &kSfl}, MessageCase{f({"-sfl", "$S"}), &kSfl},
         // An empty folder is refused like a missing one, never taken as the root folder.
         MessageCase{{"-sd", "", "-dd", "$D"}, &kSd}, MessageCase{{"-sd", "$S", "-dd", ""}, &kDd},
         MessageCase{{"-dd", "", "-sd", "", "-bm", "1", "-df", "all.pdf"}, &kSd},
@@ -334,7 +342,8 @@ INSTANTIATE_TEST_SUITE_P(
     EachOptionAsLastArgument, Messages,
     ::testing::Values(
         MessageCase{{"-dd", "$D", "-sd"}, &kSd}, MessageCase{{"-sd", "$S", "-dd"}, &kDd},
-        MessageCase{f({"-sf"}), &kSf}, MessageCase{f({"-bm"}), &kBm},
+        MessageCase{f({"-sf"}), &kSf}, MessageCase{f({"-sfl"}), &kSfl},
+        MessageCase{f({"-bm"}), &kBm},
         MessageCase{f({"-df"}), &kDf}, MessageCase{f({"-bs"}), &kBs},
         MessageCase{f({"-ps"}), &kPs}, MessageCase{f({"-mtif"}), &kMtif},
         MessageCase{f({"-om"}), &kOm}, MessageCase{f({"-sl"}), &kSl},

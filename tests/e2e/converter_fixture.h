@@ -39,6 +39,11 @@ class ConverterTest : public ::testing::Test {
     return run_tessconv(args, env);
   }
 
+  // The same, with standard input a pipe carrying `input`.
+  RunResult run_reading(const std::vector<std::string>& args, const std::string& input) const {
+    return run_tessconv_with_input(args, input, {{"XDG_DATA_HOME", app_data}});
+  }
+
   // -sd and -dd of the tree, followed by `more`.
   std::vector<std::string> with_folders(const std::vector<std::string>& more) const {
     std::vector<std::string> args = {"-sd", src, "-dd", out};

@@ -86,13 +86,13 @@ TEST(ManualPage, DescribesEveryOptionAndQuotesTheProgramsTextsExactly) {
   EXPECT_EQ(warnings, "");
 
   // Every option of the usage text, and those it does not name.
-  std::vector<std::string> options = {"-profile", "-workers", "--version", "--help"};
+  std::vector<std::string> options = {"-profile", "-workers", "-sfl", "--version", "--help"};
   const std::regex usage_option(R"(^   [<\[](-[a-z]+)[>\]])");
   for (const std::string& line : lines_of(run_tessconv({}).out)) {
     std::smatch m;
     if (std::regex_search(line, m, usage_option)) options.push_back(m[1]);
   }
-  ASSERT_EQ(options.size(), 4u + 26u);
+  ASSERT_EQ(options.size(), 5u + 26u);
   const std::string source = read_file(TESSCONV_MAN_PAGE);
   for (const std::string& option : options) {
     // An entry of its own: ".B \-\-version", ".BI \-sd folder", ".BR \-bm 0|1".

@@ -111,14 +111,17 @@ TEST_F(ConverterTest, ADestinationFolderWithoutWritePermissionIsWarnedOfWithTheR
   EXPECT_EQ(list_dir(out), std::vector<std::string>{});
 }
 
-// Sources the -sf list names that give no page: the warning says why in the system's words
-// where it has them. The folder scan passes over what is no TIFF file without a word.
+// Sources the -sf list or a list file names that give no page: the warning says why in the
+// system's words where it has them. The folder scan passes over what is no TIFF file without a
+// word.
 struct ListedSourceCase {
   std::string name;
   std::vector<std::string> args;
   std::string err_source;  // the source the warning is about, "" for no warning
   std::string err_what;    // the rest of the warning line
   std::vector<std::string> pdfs;
+  // The list file "$L" stands for in `args`, or standard input for "-sfl -".
+  std::string list = "";
 };
 void PrintTo(const ListedSourceCase& c, std::ostream* os) { *os << c.name; }
 
@@ -140,7 +143,15 @@ TEST_P(ListedSources, AreWarnedOfWithTheRealReason) {
   const ListedSourceCase& c = GetParam();
   std::vector<std::string> args = with_folders({"-bs", "0"});
   args.insert(args.end(), c.args.begin(), c.args.end());
-  const RunResult r = run(args);
+  bool list_on_input = false;
+  for (std::string& arg : args) {
+    if (arg == "$L") {
+      arg = root.file("list.txt");
+      write_file(arg, c.list);
+    }
+    list_on_input = list_on_input || arg == "-";
+  }
+  const RunResult r = list_on_input ? run_reading(args, c.list) : run(args);
   ASSERT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.out, kBanner);
   EXPECT_EQ(r.err, c.err_source.empty() ? "" : "tessconv: " + in(c.err_source) + c.err_what + "\n");
@@ -161,7 +172,14 @@ INSTANTIATE_TEST_SUITE_P(
                          kNoPage + "not a regular file", {}},
         ListedSourceCase{"fifo", {"-sf", "fifo.tif"}, "fifo.tif", kNoPage + "not a regular file",
                          {}},
-        ListedSourceCase{"folder_scan", {}, "", "", {"a.tif.pdf"}}),
+        ListedSourceCase{"folder_scan", {}, "", "", {"a.tif.pdf"}},
+        ListedSourceCase{"no_tiff_name_in_a_list_file", {"-sfl", "$L"}, "notes.txt",
+                         kNoTiffName, {"a.tif.pdf"}, "notes.txt\na.tif\n"},
+        ListedSourceCase{"missing_on_standard_input", {"-sfl", "-"}, "missing.tif",
+                         kNoPage + "No such file or directory", {"a.tif.pdf"},
+                         "missing.tif\r\na.tif\r\n"},
+        ListedSourceCase{"fifo_in_a_list_file", {"-sfl", "$L"}, "fifo.tif",
+                         kNoPage + "not a regular file", {}, "fifo.tif\n"}),
     [](const auto& param_info) { return param_info.param.name; });
 
 }  // namespace

@@ -4,6 +4,7 @@
 // skip and in overwrite mode, with faults met part-way.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -121,6 +122,28 @@ TEST_F(WorkersTest, ASourceListedTwice) {
       "hopper_g4.tif/g4-copy-1.tif/hopper_g4.tif/g4-copy-5.tif/g4-copy-2.tif";
   expect_same_as_one_worker({"-sf", list});
   expect_same_as_one_worker({"-sf", list, "-om", "1"});
+  // The same names from a list file, read as the run goes.
+  std::string lines = list;
+  std::replace(lines.begin(), lines.end(), '/', '\n');
+  write_text(root.file("list.txt"), lines + "\n");
+  expect_same_as_one_worker({"-sfl", root.file("list.txt")});
+}
+
+// A list that passes over long runs of names (files beside the scans that are no TIFF files):
+// each is told in its place, between the sources' own lines, whether the walk's words go out
+// at once or wait for the sources before them.
+TEST_F(WorkersTest, AListPassingOverManyNames) {
+  std::string lines;
+  int source = 0;
+  int sidecar = 0;
+  for (const auto& entry : fs::directory_iterator(src)) {
+    lines += entry.path().filename().string() + "\n";
+    // One such file beside every source, and now and then a long run of them.
+    const int run = ++source % 7 == 0 ? 1500 : 1;
+    for (int k = 0; k < run; ++k) lines += "sidecar-" + std::to_string(sidecar++) + ".xml\n";
+  }
+  write_text(root.file("list.txt"), lines);
+  expect_same_as_one_worker({"-sfl", root.file("list.txt"), "-bs", "0"});
 }
 
 TEST_F(WorkersTest, EverySourceInOneDocument) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -107,19 +108,16 @@ std::string drain(int fd) {
   return data;
 }
 
-}  // namespace
-
-RunResult run_tessconv(const std::vector<std::string>& args,
-                       const std::map<std::string, std::string>& env, const std::string& cwd,
-                       bool closed_output) {
+const char* built_tessconv() {
   const char* bin = env_or_built("TESSCONV_BIN", TESSCONV_BUILT_BIN);
   if (bin == nullptr || bin[0] == '\0') throw std::runtime_error("TESSCONV_BIN is not set");
-  return run_program(bin, args, env, cwd, closed_output);
+  return bin;
 }
 
-RunResult run_program(const std::string& program, const std::vector<std::string>& args,
-                      const std::map<std::string, std::string>& env, const std::string& cwd,
-                      bool closed_output) {
+// run_program, with standard input /dev/null, or a pipe carrying `input` when it is given.
+RunResult run_with_input(const std::string& program, const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env, const std::string& cwd,
+                         bool closed_output, const std::string* input) {
   const char* bin = program.c_str();
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -149,10 +147,18 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 
   int unread[2] = {-1, -1};
   if (closed_output && pipe(unread) != 0) throw std::runtime_error("pipe failed");
+  int fed[2] = {-1, -1};
+  if (input != nullptr && pipe(fed) != 0) throw std::runtime_error("pipe failed");
   const pid_t pid = fork();
   if (pid == 0) {
-    const int in_fd = open("/dev/null", O_RDONLY);
-    dup2(in_fd, 0);
+    if (input != nullptr) {
+      dup2(fed[0], 0);
+      close(fed[0]);
+      close(fed[1]);
+    } else {
+      const int in_fd = open("/dev/null", O_RDONLY);
+      dup2(in_fd, 0);
+    }
     if (closed_output) {
       dup2(unread[1], 1);
       close(unread[0]);
@@ -169,6 +175,21 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     close(unread[0]);
     close(unread[1]);
   }
+  if (input != nullptr) {
+    close(fed[0]);
+    // The program may end before it has read everything: a write then fails, and no SIGPIPE
+    // ends the test.
+    signal(SIGPIPE, SIG_IGN);
+    for (std::size_t at = 0; at < input->size();) {
+      const ssize_t n = write(fed[1], input->data() + at, input->size() - at);
+      if (n > 0) {
+        at += static_cast<std::size_t>(n);
+      } else if (n < 0 && errno != EINTR) {
+        break;
+      }
+    }
+    close(fed[1]);
+  }
   RunResult result;
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -181,6 +202,25 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
   close(out_fd);
   close(err_fd);
   return result;
+}
+
+}  // namespace
+
+RunResult run_tessconv(const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env, const std::string& cwd,
+                       bool closed_output) {
+  return run_program(built_tessconv(), args, env, cwd, closed_output);
+}
+
+RunResult run_tessconv_with_input(const std::vector<std::string>& args, const std::string& input,
+                                  const std::map<std::string, std::string>& env) {
+  return run_with_input(built_tessconv(), args, env, "", false, &input);
+}
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& env, const std::string& cwd,
+                      bool closed_output) {
+  return run_with_input(program, args, env, cwd, closed_output, nullptr);
 }
 
 }  // namespace tessconv::test

@@ -49,6 +49,11 @@ RunResult run_tessconv(const std::vector<std::string>& args,
                        const std::map<std::string, std::string>& env = {},
                        const std::string& cwd = "", bool closed_output = false);
 
+// Runs the built tessconv binary as run_tessconv does, with standard input a pipe that carries
+// `input` and is then closed, as `... | tessconv` gives it.
+RunResult run_tessconv_with_input(const std::vector<std::string>& args, const std::string& input,
+                                  const std::map<std::string, std::string>& env = {});
+
 // Runs the program at `program` the same way (no search of PATH).
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::map<std::string, std::string>& env = {},
